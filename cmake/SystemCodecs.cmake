@@ -1,0 +1,4 @@
+# Debian's JUCE config compiles its audio formats against the system FLAC/Ogg/Vorbis headers
+# but never links the libraries; non-LTO builds need them linked explicitly.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CODECS REQUIRED IMPORTED_TARGET flac ogg vorbis vorbisenc vorbisfile)
