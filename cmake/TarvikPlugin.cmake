@@ -10,7 +10,8 @@ juce_add_plugin(Tarvik
     VERSION 1.0.0
     PLUGIN_MANUFACTURER_CODE Manu
     PLUGIN_CODE Awhg
-    FORMATS VST3 Standalone
+    FORMATS VST3 LV2 Standalone
+    LV2URI "https://www.quillfen.com/plugins/tarvik"
     VST3_CATEGORIES Fx Distortion
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
@@ -40,6 +41,10 @@ target_compile_definitions(Tarvik PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0
     # The tests and tools host the built binaries through this same framework build.
     JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    # Debian's framework otherwise defines the URI as the bare product name before reading the
+    # project's value; manifest and binary then disagree and hosts cannot load the LV2.
+    JucePlugin_LV2URI="https://www.quillfen.com/plugins/tarvik"
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
 target_link_libraries(Tarvik
