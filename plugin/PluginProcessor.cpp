@@ -10,6 +10,19 @@ namespace
 // the stack the framework's gain stage takes per call.
 constexpr int maximumPieceSize = 4096;
 
+/** At some very high sample rates the single-precision 5 Hz design rounds one of its poles just
+    past z = 1, and the filter then runs away. Pulling a1 toward zero by the few ulps needed puts
+    the pole back inside; at ordinary rates the design is stable and left exactly as computed. */
+void keepDcBlockerStable (juce::dsp::IIR::Coefficients<float>& coefficients) noexcept
+{
+    auto* k = coefficients.getRawCoefficients();
+    auto& a1 = k[3];
+    const auto a2 = k[4];
+
+    while (1.0 + (double) a1 + (double) a2 < 0.0)
+        a1 = std::nextafter (a1, 0.0f);
+}
+
 float limitControl (float value) noexcept
 {
     // A restored state may carry anything; the laws only see the knobs' own range.
@@ -50,6 +63,7 @@ void TarvikAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     dryWetMixer.setWetMixProportion (0.99f);
     bias.sampleRate.store ((float) sampleRate);
     *dcBlocker.state = *juce::dsp::IIR::Coefficients<float>::makeHighPass (sampleRate, 5.0f);
+    keepDcBlockerStable (*dcBlocker.state);
     driveGain.prepare (spec);
     dcBlocker.prepare (spec);
     outputGain.prepare (spec);
