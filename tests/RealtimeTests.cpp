@@ -1,0 +1,148 @@
+// The audio thread must not allocate: every heap allocation made while processBlock runs is
+// counted, through the global operator new and (outside sanitizer builds) malloc itself.
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+thread_local bool countingThisThread = false;
+std::atomic<long> allocationsWhileCounting { 0 };
+
+void noteAllocation() noexcept
+{
+    if (countingThisThread)
+        allocationsWhileCounting.fetch_add (1);
+}
+
+/** Counts the allocations made on this thread while it is alive. */
+struct AllocationCounter
+{
+    AllocationCounter()
+    {
+        allocationsWhileCounting = 0;
+        countingThisThread = true;
+    }
+    ~AllocationCounter() { countingThisThread = false; }
+    long count() const { return allocationsWhileCounting.load(); }
+};
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    noteAllocation();
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size) { return operator new (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    noteAllocation();
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(__has_feature)
+#define TARVIK_COUNT_MALLOC 1
+#elif defined(__has_feature)
+#if ! __has_feature(address_sanitizer) && ! __has_feature(thread_sanitizer)
+#define TARVIK_COUNT_MALLOC 1
+#endif
+#endif
+
+#if TARVIK_COUNT_MALLOC
+// glibc's own entry points; interposing malloc catches the framework's HeapBlock too.
+extern "C" void* __libc_malloc (std::size_t);
+extern "C" void* __libc_calloc (std::size_t, std::size_t);
+extern "C" void* __libc_realloc (void*, std::size_t);
+
+extern "C" void* malloc (std::size_t size)
+{
+    noteAllocation();
+    return __libc_malloc (size);
+}
+extern "C" void* calloc (std::size_t count, std::size_t size)
+{
+    noteAllocation();
+    return __libc_calloc (count, size);
+}
+extern "C" void* realloc (void* p, std::size_t size)
+{
+    noteAllocation();
+    return __libc_realloc (p, size);
+}
+#endif
+
+TEST (Realtime, CounterSeesAllocationsOfBothKinds)
+{
+    {
+        AllocationCounter counter;
+        std::vector<int> values ((size_t) counter.count() + 100, 1); // operator new
+        EXPECT_GE (counter.count(), 1);
+        EXPECT_EQ (values.size(), 100u);
+    }
+   #if TARVIK_COUNT_MALLOC
+    {
+        AllocationCounter counter;
+        juce::AudioBuffer<float> buffer (2, (int) counter.count() + 300); // the framework's HeapBlock
+        EXPECT_GE (counter.count(), 1);
+        EXPECT_EQ (buffer.getNumSamples(), 300);
+    }
+   #endif
+}
+
+TEST (Realtime, ProcessBlockAllocatesNothingAtAnyBlockSize)
+{
+    struct Case
+    {
+        double rate;
+        int channels, prepared;
+    };
+    const Case cases[] = { { 44100.0, 2, 512 }, { 48000.0, 1, 64 }, { 96000.0, 2, 2048 }, { 192000.0, 2, 8192 } };
+
+    for (const auto& c : cases)
+    {
+        TarvikAudioProcessor processor;
+        if (c.channels == 1)
+        {
+            ASSERT_TRUE (processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } }));
+        }
+        processor.prepareToPlay (c.rate, c.prepared);
+
+        // Buffers belong to the host and are made before counting starts.
+        const int sizes[] = { 0, 1, 13, c.prepared / 2, c.prepared, c.prepared * 3 + 7 };
+        juce::OwnedArray<juce::AudioBuffer<float>> blocks;
+        for (auto size : sizes)
+        {
+            auto* block = blocks.add (new juce::AudioBuffer<float> (c.channels, size));
+            juce::Random random (size);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < size; ++i)
+                    block->setSample (ch, i, random.nextFloat() - 0.5f);
+        }
+        juce::MidiBuffer midi;
+
+        AllocationCounter counter;
+        for (int round = 0; round < 200; ++round)
+        {
+            // Settings change between blocks, as a user turning knobs would.
+            processor.setDrive ((float) (round % 11) / 10.0f);
+            processor.setTone ((float) (round % 7) / 6.0f);
+            processor.setLevel ((float) (round % 5) / 4.0f);
+            processor.effectOn = round % 13 != 0;
+
+            for (auto* block : blocks)
+                processor.processBlock (*block, midi);
+        }
+        EXPECT_EQ (counter.count(), 0) << c.rate << " Hz, " << c.channels << " channels, prepared " << c.prepared;
+    }
+}
