@@ -1,0 +1,225 @@
+#include "Options.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace tarvik::render
+{
+namespace
+{
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return {};
+
+    char* end = nullptr;
+    const auto value = std::strtod (trimmed.toRawUTF8(), &end);
+
+    if (end == nullptr || *end != '\0' || ! std::isfinite (value))
+        return {};
+
+    return value;
+}
+
+juce::String setKnob (float& knob, const juce::String& name, const juce::String& text)
+{
+    const auto value = parseNumber (text);
+
+    if (! value || *value < 0.0 || *value > 1.0)
+        return name + " takes a number from 0 to 1, not '" + text + "'";
+
+    knob = (float) *value;
+    return {};
+}
+
+juce::String setRate (Options& options, const juce::String& text)
+{
+    const auto value = parseNumber (text);
+
+    if (! value || *value < 8000.0 || *value > 768000.0)
+        return "--rate takes a sample rate from 8000 to 768000 Hz, not '" + text + "'";
+
+    options.rate = *value;
+    return {};
+}
+
+juce::String setBlockSize (Options& options, const juce::String& text)
+{
+    const auto value = parseNumber (text);
+
+    if (! value || *value < 1.0 || *value > 65536.0 || *value != std::floor (*value))
+        return "--block takes a whole number of samples from 1 to 65536, not '" + text + "'";
+
+    options.blockSize = (int) *value;
+    return {};
+}
+
+juce::File fileFromArgument (const juce::String& text)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+}
+
+/** The same file, seen through symbolic links and relative paths; works for files not yet made. */
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    std::error_code error;
+    const auto pathA = std::filesystem::weakly_canonical (a.getFullPathName().toStdString(), error);
+    const auto pathB = std::filesystem::weakly_canonical (b.getFullPathName().toStdString(), error);
+    return error ? a == b : pathA == pathB;
+}
+
+juce::String checkDestinations (const Options& options)
+{
+    struct Destination
+    {
+        const char* name;
+        juce::File file;
+    };
+
+    const Destination destinations[] = { { "the output", options.output },
+                                         { "--plot", options.plot },
+                                         { "--snapshot", options.snapshot } };
+
+    for (size_t i = 0; i < std::size (destinations); ++i)
+    {
+        const auto& d = destinations[i];
+
+        if (d.file == juce::File())
+            continue;
+
+        if (options.input != juce::File() && sameFile (d.file, options.input))
+            return juce::String (d.name) + " would overwrite the input file " + options.input.getFullPathName();
+
+        if (d.file.isDirectory())
+            return juce::String (d.name) + " is a directory: " + d.file.getFullPathName();
+
+        for (size_t j = 0; j < i; ++j)
+            if (destinations[j].file != juce::File() && sameFile (d.file, destinations[j].file))
+                return juce::String (d.name) + " and " + destinations[j].name + " are the same file";
+    }
+
+    return {};
+}
+} // namespace
+
+ParseResult parseArguments (const juce::StringArray& arguments)
+{
+    ParseResult result;
+    auto& options = result.options;
+
+    using Setter = std::function<juce::String (const juce::String&)>;
+    const std::pair<const char*, Setter> valueOptions[] = {
+        { "--output", [&] (auto& v) { options.output = fileFromArgument (v); return juce::String(); } },
+        { "-o", [&] (auto& v) { options.output = fileFromArgument (v); return juce::String(); } },
+        { "--plugin", [&] (auto& v) { options.plugin = v; return juce::String(); } },
+        { "--plot", [&] (auto& v) { options.plot = fileFromArgument (v); return juce::String(); } },
+        { "--snapshot", [&] (auto& v) { options.snapshot = fileFromArgument (v); return juce::String(); } },
+        { "--drive", [&] (auto& v) { return setKnob (options.drive, "--drive", v); } },
+        { "--tone", [&] (auto& v) { return setKnob (options.tone, "--tone", v); } },
+        { "--level", [&] (auto& v) { return setKnob (options.level, "--level", v); } },
+        { "--rate", [&] (auto& v) { return setRate (options, v); } },
+        { "--block", [&] (auto& v) { return setBlockSize (options, v); } },
+    };
+
+    const std::pair<const char*, bool*> switches[] = {
+        { "--off", nullptr }, { "--quiet", &options.quiet }, { "-q", &options.quiet },
+        { "--help", &options.help }, { "-h", &options.help },
+    };
+
+    auto fail = [&result] (const juce::String& message)
+    {
+        result.error = message;
+        return result;
+    };
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        auto argument = arguments[i];
+        std::optional<juce::String> attachedValue;
+
+        if (argument.startsWith ("--") && argument.contains ("="))
+        {
+            attachedValue = argument.fromFirstOccurrenceOf ("=", false, false);
+            argument = argument.upToFirstOccurrenceOf ("=", false, false);
+        }
+
+        const auto isSwitch = std::find_if (std::begin (switches), std::end (switches),
+                                            [&] (auto& s) { return argument == s.first; });
+
+        if (isSwitch != std::end (switches))
+        {
+            if (attachedValue)
+                return fail (argument + " takes no value");
+
+            if (isSwitch->second == nullptr)
+                options.effectOn = false;
+            else
+                *isSwitch->second = true;
+
+            continue;
+        }
+
+        const auto isValueOption = std::find_if (std::begin (valueOptions), std::end (valueOptions),
+                                                 [&] (auto& o) { return argument == o.first; });
+
+        if (isValueOption != std::end (valueOptions))
+        {
+            if (! attachedValue && i + 1 >= arguments.size())
+                return fail (argument + " needs a value");
+
+            const auto error = isValueOption->second (attachedValue ? *attachedValue : arguments[++i]);
+
+            if (error.isNotEmpty())
+                return fail (error);
+
+            continue;
+        }
+
+        if (argument.startsWith ("-") && argument != "-")
+            return fail ("unknown option " + argument + " (see --help)");
+
+        if (options.input != juce::File())
+            return fail ("more than one input file: " + argument);
+
+        options.input = fileFromArgument (argument);
+    }
+
+    if (options.help)
+        return result;
+
+    if (options.output == juce::File())
+        return fail ("no output file: give one with -o FILE.wav");
+
+    if (const auto error = checkDestinations (options); error.isNotEmpty())
+        return fail (error);
+
+    return result;
+}
+
+juce::String usage()
+{
+    return R"(Usage: tarvik-render [INPUT] -o OUTPUT.wav [options]
+
+Renders INPUT (WAV, AIFF, FLAC or Ogg Vorbis; default: a built-in plucked-guitar riff) through
+the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample rate.
+
+  -o, --output FILE      the WAV file to write
+  --plugin PATH          a VST3 bundle, an LV2 bundle or an LV2 URI
+                         (default: the VST3 this tool was built with, else ~/.vst3/Tarvik.vst3)
+  --drive X              drive knob, 0 to 1 (default 0.5)
+  --tone X               tone knob, 0 to 1 (default 0.5)
+  --level X              level knob, 0 to 1 (default 0.5)
+  --off                  footswitch off: the audio passes untouched
+  --rate HZ              sample rate of the built-in riff (default 48000)
+  --block N              samples per block handed to the plug-in (default 512)
+  --plot FILE.png        draw waveforms, spectra and the static transfer curve
+  --snapshot FILE.png    draw the plug-in's editor with these settings
+  -q, --quiet            no progress bar
+  -h, --help             this text
+)";
+}
+} // namespace tarvik::render

@@ -1,0 +1,204 @@
+#include "PluginHosting.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <link.h>
+
+namespace tarvik::render
+{
+namespace
+{
+/** Sets an environment variable for the lifetime of the object. */
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment (const char* nameIn, const juce::String& value) : name (nameIn)
+    {
+        if (const auto* old = std::getenv (name))
+            previous = juce::String (old);
+
+        setenv (name, value.toRawUTF8(), 1);
+    }
+
+    ~ScopedEnvironment()
+    {
+        if (previous.isNotEmpty())
+            setenv (name, previous.toRawUTF8(), 1);
+        else
+            unsetenv (name);
+    }
+
+private:
+    const char* name;
+    juce::String previous;
+};
+
+/** The URIs of the plug-ins a bundle's manifest declares (subjects written in angle brackets). */
+juce::StringArray pluginUrisOfBundle (const juce::File& bundle)
+{
+    juce::StringArray uris;
+    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+
+    for (int at = manifest.indexOf ("a lv2:Plugin"); at >= 0; at = manifest.indexOf (at + 1, "a lv2:Plugin"))
+    {
+        const auto before = manifest.substring (0, at);
+        const auto open = before.lastIndexOfChar ('<');
+        const auto close = before.lastIndexOfChar ('>');
+
+        if (open >= 0 && close > open && before.substring (close + 1).trim().isEmpty())
+            uris.addIfNotAlreadyThere (before.substring (open + 1, close));
+    }
+
+    return uris;
+}
+
+std::filesystem::path canonical (const juce::File& file)
+{
+    std::error_code error;
+    return std::filesystem::weakly_canonical (file.getFullPathName().toStdString(), error);
+}
+} // namespace
+
+juce::String defaultPluginLocation()
+{
+    // …/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so
+    const auto built = juce::File (TARVIK_BUILT_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+
+    if (built.isDirectory())
+        return built.getFullPathName();
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile (".vst3/Tarvik.vst3")
+        .getFullPathName();
+}
+
+PluginHost::PluginHost()
+{
+    formats.addFormat (new juce::VST3PluginFormat());
+}
+
+PluginHost::~PluginHost()
+{
+    if (privateHome != juce::File())
+        privateHome.deleteRecursively();
+}
+
+PluginHost::Loaded PluginHost::load (const juce::String& location, double sampleRate, int blockSize)
+{
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (location));
+
+    if (! file.exists() && location.contains ("://"))
+        return loadLv2Uri (location, sampleRate, blockSize);
+
+    if (! file.exists())
+        return { nullptr, "plug-in not found: " + location };
+
+    if (file.isDirectory() && file.getChildFile ("manifest.ttl").existsAsFile())
+        return loadLv2Bundle (file, sampleRate, blockSize);
+
+    if (file.hasFileExtension ("vst3"))
+        return loadVst3 (file, sampleRate, blockSize);
+
+    return { nullptr, "not a VST3 bundle or LV2 bundle: " + file.getFullPathName() };
+}
+
+PluginHost::Loaded PluginHost::loadVst3 (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    return create (*formats.getFormat (0), bundle.getFullPathName(), bundle.getFullPathName(), sampleRate, blockSize);
+}
+
+PluginHost::Loaded PluginHost::loadLv2Bundle (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    const auto uris = pluginUrisOfBundle (bundle);
+
+    if (uris.isEmpty())
+        return { nullptr, "no LV2 plug-in declared in " + bundle.getChildFile ("manifest.ttl").getFullPathName() };
+
+    // The framework's LV2 host finds plug-ins by URI in ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2
+    // only, and the first bundle found for a URI wins. So that this bundle, not an installed copy
+    // of the same plug-in, is the one loaded, the LV2 host starts with a home whose ~/.lv2 holds
+    // nothing but a link to this bundle.
+    if (privateHome == juce::File())
+    {
+        privateHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvik-render-lv2", "");
+        const auto lv2Directory = privateHome.getChildFile (".lv2");
+
+        if (! lv2Directory.createDirectory()
+            || ! juce::File (canonical (bundle).string()).createSymbolicLink (lv2Directory.getChildFile (bundle.getFileName()), true))
+            return { nullptr, "cannot prepare a private LV2 search path in " + privateHome.getFullPathName() };
+
+        const ScopedEnvironment home ("HOME", privateHome.getFullPathName());
+        formats.addFormat (new juce::LV2PluginFormat());
+    }
+
+    auto loaded = create (*formats.getFormat (formats.getNumFormats() - 1), uris[0], bundle.getFullPathName(), sampleRate, blockSize);
+
+    if (loaded.instance != nullptr && ! isBinaryFromBundleLoaded (bundle))
+        return { nullptr, "another copy of " + uris[0] + " was loaded instead of " + bundle.getFullPathName() };
+
+    return loaded;
+}
+
+PluginHost::Loaded PluginHost::loadLv2Uri (const juce::String& uri, double sampleRate, int blockSize)
+{
+    if (privateHome != juce::File())
+        return { nullptr, "an LV2 bundle and an LV2 URI cannot be loaded by the same host" };
+
+    formats.addFormat (new juce::LV2PluginFormat());
+    return create (*formats.getFormat (formats.getNumFormats() - 1), uri, uri, sampleRate, blockSize);
+}
+
+PluginHost::Loaded PluginHost::create (juce::AudioPluginFormat& format, const juce::String& identifier,
+                                       const juce::String& shownName, double sampleRate, int blockSize)
+{
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    format.findAllTypesForFile (descriptions, identifier);
+
+    if (descriptions.isEmpty())
+        return { nullptr, "no " + format.getName() + " plug-in found in " + shownName };
+
+    juce::String error;
+    auto instance = formats.createPluginInstance (*descriptions[0], sampleRate, blockSize, error);
+
+    if (instance == nullptr)
+        return { nullptr, "cannot load " + shownName + ": " + (error.isNotEmpty() ? error : juce::String ("unknown reason")) };
+
+    return { std::move (instance), {} };
+}
+
+bool setMainChannels (juce::AudioPluginInstance& plugin, int channels)
+{
+    const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
+
+    if (set.isDisabled() || plugin.getBusCount (true) < 1 || plugin.getBusCount (false) < 1)
+        return false;
+
+    auto layout = plugin.getBusesLayout();
+    layout.inputBuses.getReference (0) = set;
+    layout.outputBuses.getReference (0) = set;
+    return plugin.setBusesLayout (layout);
+}
+
+bool isBinaryFromBundleLoaded (const juce::File& bundle)
+{
+    struct Search
+    {
+        std::string bundlePath;
+        bool found = false;
+    } search { canonical (bundle).string() + "/" };
+
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data)
+                     {
+                         auto& s = *static_cast<Search*> (data);
+
+                         if (info->dlpi_name != nullptr && *info->dlpi_name != '\0')
+                             if (canonical (juce::File (info->dlpi_name)).string().rfind (s.bundlePath, 0) == 0)
+                                 s.found = true;
+
+                         return 0;
+                     },
+                     &search);
+
+    return search.found;
+}
+} // namespace tarvik::render

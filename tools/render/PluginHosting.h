@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace tarvik::render
+{
+/** Where the renderer looks when no plug-in is named: the VST3 this tool was built with, or
+    else the one installed in ~/.vst3. */
+juce::String defaultPluginLocation();
+
+/** Loads plug-in binaries through the framework's hosting: VST3 bundles, LV2 bundles (by
+    directory) and LV2 plug-ins (by URI). Message thread only; must outlive what it loads. */
+class PluginHost
+{
+public:
+    PluginHost();
+    ~PluginHost();
+
+    struct Loaded
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::String error;      // one line, set when instance is null
+    };
+
+    Loaded load (const juce::String& location, double sampleRate, int blockSize);
+
+private:
+    Loaded loadVst3 (const juce::File& bundle, double sampleRate, int blockSize);
+    Loaded loadLv2Bundle (const juce::File& bundle, double sampleRate, int blockSize);
+    Loaded loadLv2Uri (const juce::String& uri, double sampleRate, int blockSize);
+    Loaded create (juce::AudioPluginFormat&, const juce::String& identifier, const juce::String& shownName,
+                   double sampleRate, int blockSize);
+
+    juce::AudioPluginFormatManager formats;
+    juce::File privateHome;   // see loadLv2Bundle
+};
+
+/** Sets the main buses to mono or stereo, input and output alike; false if refused. */
+bool setMainChannels (juce::AudioPluginInstance&, int channels);
+
+/** True when a shared library from inside this bundle is loaded into the process. */
+bool isBinaryFromBundleLoaded (const juce::File& bundle);
+} // namespace tarvik::render
