@@ -13,8 +13,8 @@ namespace
     // Radii in pixels of the frame. The cap is a spun-metal insert sitting in a black knob whose
     // fluted skirt flares out below it.
     constexpr float capFlat = 54.0f, capEdge = 61.0f;
-    constexpr float collarInner = 64.0f, fluteStart = 76.0f, fluteBase = 97.0f, fluteDepth = 3.0f;
-    constexpr int fluteCount = 30;
+    constexpr float collarInner = 64.0f, fluteStart = 76.0f, fluteBase = 97.0f, fluteDepth = 2.2f;
+    constexpr int fluteCount = 36;
     constexpr float pointerEnd = 51.0f, pointerHalfWidth = 2.6f;
 
     const Vec3 keyLight = Vec3 { -0.45f, -0.62f, 0.64f }.normalised();
@@ -45,12 +45,12 @@ namespace
 
     Vec3 blackPlastic (Vec3 n, float occlusion)
     {
-        const auto diffuse = 0.03f * (0.3f + 0.9f * std::max (0.0f, n.dot (keyLight))
-                                           + 0.25f * std::max (0.0f, n.dot (fillLight)));
+        const auto diffuse = 0.011f * (0.3f + 0.9f * std::max (0.0f, n.dot (keyLight))
+                                            + 0.25f * std::max (0.0f, n.dot (fillLight)));
         const auto fresnel = 0.04f + 0.96f * std::pow (1.0f - n.z, 5.0f);
-        const auto gloss = 0.30f * std::pow (std::max (0.0f, n.dot (keyHalf)), 28.0f)
-                         + 0.08f * std::pow (std::max (0.0f, n.dot (fillHalf)), 16.0f);
-        const auto sheen = 0.05f * studioReflection (n) * (0.3f + fresnel);
+        const auto gloss = 0.20f * std::pow (std::max (0.0f, n.dot (keyHalf)), 45.0f)
+                         + 0.04f * std::pow (std::max (0.0f, n.dot (fillHalf)), 20.0f);
+        const auto sheen = 0.035f * studioReflection (n) * (0.3f + fresnel);
         const auto v = (diffuse + gloss + sheen) * occlusion;
         return Vec3 { v, v, v * 1.04f };
     }
@@ -92,14 +92,14 @@ namespace
             // A hint of a dome keeps the flat top from looking painted.
             const auto n = surfaceNormal (f, 0.06f * f.r / capFlat);
             if (onPointer())
-                return Vec3 { 0.010f, 0.010f, 0.011f } + Vec3 { 1, 1, 1 } * (0.01f * studioReflection (n));
+                return Vec3 { 0.003f, 0.003f, 0.0035f } + Vec3 { 1, 1, 1 } * (0.006f * studioReflection (n));
             return spunMetal (f, n);
         }
 
         // Rounded rim, turning down towards the skirt.
         const auto t = (f.r - capFlat) / (capEdge - capFlat);
         const auto n = surfaceNormal (f, 0.06f + 2.4f * t * t);
-        return spunMetal (f, n) * (1.0f - 0.25f * t);
+        return spunMetal (f, n) * mix (1.0f, 0.3f + 1.1f * std::max (0.0f, n.dot (keyLight)), smoothstep (0.0f, 0.6f, t));
     }
 
     Vec3 skirt (const Frame& f, float outerRadius, float ridge, float ridgeSlope)
@@ -124,9 +124,9 @@ namespace
 
     float shadowAlpha (float dx, float dy)
     {
-        const auto drop = softDisc (std::hypot (dx - 3.0f, dy - 6.5f), 97.0f, 5.5f);
+        const auto drop = softDisc (std::hypot (dx - 3.0f, dy - 6.5f), 96.0f, 6.0f);
         const auto contact = softDisc (std::hypot (dx - 0.6f, dy - 1.4f), 99.0f, 1.6f);
-        return 1.0f - (1.0f - 0.55f * drop) * (1.0f - 0.45f * contact);
+        return 1.0f - (1.0f - 0.7f * drop) * (1.0f - 0.5f * contact);
     }
 
     Pixel shadeSample (float dx, float dy, float rotation)

@@ -38,9 +38,6 @@ struct Vec3
 
 inline Vec3 mix (Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 
-/** Reflection of the view direction (straight into the picture) about a surface normal. */
-inline Vec3 reflectView (Vec3 n) { return Vec3 { 0, 0, -1 } - n * (2.0f * -n.z); }
-
 /** Linear-light RGB with premultiplied alpha; everything is shaded in linear light. */
 struct Pixel
 {

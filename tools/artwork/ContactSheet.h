@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Raster.h"
+
+#include <vector>
+
+namespace artwork
+{
+
+struct Artwork
+{
+    std::vector<Image> knobFrames;  // indexed by frame; frames not shown may be empty
+    Image pedalOff, pedalOn, background;
+};
+
+/** The frames shown on the contact sheet. */
+inline constexpr int contactSheetFrames[] = { 0, 75, 150, 225, 300 };
+
+/** A review sheet on the background texture: the lit pedal with three knobs placed where the
+    plug-in draws them, both pedal faces as they are, and a row of knob frames. */
+Image renderContactSheet (const Artwork&);
+
+} // namespace artwork
