@@ -4,6 +4,9 @@ namespace tarvik::render
 {
 OpenedInput openInput (const juce::File& file)
 {
+    if (file.isDirectory())
+        return { nullptr, "the input is a directory, not an audio file: " + file.getFullPathName() };
+
     if (! file.existsAsFile())
         return { nullptr, "input file not found: " + file.getFullPathName() };
 

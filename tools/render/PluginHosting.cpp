@@ -1,8 +1,10 @@
 #include "PluginHosting.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <link.h>
+#include <unistd.h>
 
 namespace tarvik::render
 {
@@ -32,6 +34,75 @@ private:
     const char* name;
     juce::String previous;
 };
+
+/** Holds back what is written to stderr while it lives. The LV2 host's library reports its
+    troubles there, several lines at a time; the renderer reports a failure in one line of its own. */
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        std::fflush (stderr);
+        saved = dup (STDERR_FILENO);
+        file = std::tmpfile();
+
+        if (saved < 0 || file == nullptr || dup2 (fileno (file), STDERR_FILENO) < 0)
+            release();
+    }
+
+    ~StderrCapture() { release(); }
+
+    /** Restores stderr and returns what was written meanwhile. */
+    juce::String release()
+    {
+        juce::String text;
+        std::fflush (stderr);
+
+        if (saved >= 0)
+        {
+            dup2 (saved, STDERR_FILENO);
+            close (saved);
+            saved = -1;
+        }
+
+        if (file != nullptr)
+        {
+            std::rewind (file);
+            char buffer[4096];
+
+            for (size_t n; (n = std::fread (buffer, 1, sizeof (buffer), file)) > 0;)
+                text += juce::String::fromUTF8 (buffer, (int) n);
+
+            std::fclose (file);
+            file = nullptr;
+        }
+
+        return text;
+    }
+
+private:
+    int saved = -1;
+    std::FILE* file = nullptr;
+};
+
+/** Passes held-back diagnostics on after a success, or adds their gist to a failure's line. */
+PluginHost::Loaded withDiagnostics (PluginHost::Loaded loaded, const juce::String& diagnostics)
+{
+    if (loaded.instance != nullptr)
+    {
+        std::fputs (diagnostics.toRawUTF8(), stderr);
+        return loaded;
+    }
+
+    auto lines = juce::StringArray::fromLines (diagnostics.trim());
+    lines.removeEmptyStrings();
+
+    for (const auto& line : lines)
+        if (line.contains ("error:"))
+            return { nullptr, loaded.error + " (" + line.fromFirstOccurrenceOf ("error:", false, false).trim() + ")" };
+
+    return loaded;
+}
 
 /** The URIs of the plug-ins a bundle's manifest declares (subjects written in angle brackets). */
 juce::StringArray pluginUrisOfBundle (const juce::File& bundle)
@@ -114,17 +185,25 @@ PluginHost::Loaded PluginHost::loadLv2Bundle (const juce::File& bundle, double s
     if (uris.isEmpty())
         return { nullptr, "no LV2 plug-in declared in " + bundle.getChildFile ("manifest.ttl").getFullPathName() };
 
+    const auto origin = juce::String (canonical (bundle).string());
+
+    if (lv2Origin.isNotEmpty() && lv2Origin != origin)
+        return { nullptr, "this host already serves LV2 plug-ins from " + lv2Origin };
+
+    StderrCapture diagnostics;
+
     // The framework's LV2 host finds plug-ins by URI in ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2
     // only, and the first bundle found for a URI wins. So that this bundle, not an installed copy
     // of the same plug-in, is the one loaded, the LV2 host starts with a home whose ~/.lv2 holds
     // nothing but a link to this bundle.
-    if (privateHome == juce::File())
+    if (lv2Origin.isEmpty())
     {
+        lv2Origin = origin;
         privateHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvik-render-lv2", "");
         const auto lv2Directory = privateHome.getChildFile (".lv2");
 
         if (! lv2Directory.createDirectory()
-            || ! juce::File (canonical (bundle).string()).createSymbolicLink (lv2Directory.getChildFile (bundle.getFileName()), true))
+            || ! juce::File (origin).createSymbolicLink (lv2Directory.getChildFile (bundle.getFileName()), true))
             return { nullptr, "cannot prepare a private LV2 search path in " + privateHome.getFullPathName() };
 
         const ScopedEnvironment home ("HOME", privateHome.getFullPathName());
@@ -134,18 +213,26 @@ PluginHost::Loaded PluginHost::loadLv2Bundle (const juce::File& bundle, double s
     auto loaded = create (*formats.getFormat (formats.getNumFormats() - 1), uris[0], bundle.getFullPathName(), sampleRate, blockSize);
 
     if (loaded.instance != nullptr && ! isBinaryFromBundleLoaded (bundle))
-        return { nullptr, "another copy of " + uris[0] + " was loaded instead of " + bundle.getFullPathName() };
+        loaded = { nullptr, "another copy of " + uris[0] + " was loaded instead of " + bundle.getFullPathName() };
 
-    return loaded;
+    return withDiagnostics (std::move (loaded), diagnostics.release());
 }
 
 PluginHost::Loaded PluginHost::loadLv2Uri (const juce::String& uri, double sampleRate, int blockSize)
 {
-    if (privateHome != juce::File())
-        return { nullptr, "an LV2 bundle and an LV2 URI cannot be loaded by the same host" };
+    if (lv2Origin.isNotEmpty() && lv2Origin != "the default locations")
+        return { nullptr, "this host already serves LV2 plug-ins from " + lv2Origin };
 
-    formats.addFormat (new juce::LV2PluginFormat());
-    return create (*formats.getFormat (formats.getNumFormats() - 1), uri, uri, sampleRate, blockSize);
+    StderrCapture diagnostics;
+
+    if (lv2Origin.isEmpty())
+    {
+        lv2Origin = "the default locations";
+        formats.addFormat (new juce::LV2PluginFormat());
+    }
+
+    auto loaded = create (*formats.getFormat (formats.getNumFormats() - 1), uri, uri, sampleRate, blockSize);
+    return withDiagnostics (std::move (loaded), diagnostics.release());
 }
 
 PluginHost::Loaded PluginHost::create (juce::AudioPluginFormat& format, const juce::String& identifier,

@@ -11,7 +11,8 @@ namespace tarvik::render
 juce::String defaultPluginLocation();
 
 /** Loads plug-in binaries through the framework's hosting: VST3 bundles, LV2 bundles (by
-    directory) and LV2 plug-ins (by URI). Message thread only; must outlive what it loads. */
+    directory) and LV2 plug-ins (by URI, from the default locations). LV2 plug-ins come from one
+    origin per host. Message thread only; must outlive what it loads. */
 class PluginHost
 {
 public:
@@ -34,6 +35,7 @@ private:
                    double sampleRate, int blockSize);
 
     juce::AudioPluginFormatManager formats;
+    juce::String lv2Origin;   // where the LV2 format looks: one bundle, or the default locations
     juce::File privateHome;   // see loadLv2Bundle
 };
 

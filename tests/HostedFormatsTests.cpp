@@ -1,0 +1,119 @@
+// The built VST3 and LV2 binaries hosted in-process by the framework, as the renderer hosts them:
+// state through the host, and the host's Bypass parameter.
+#include "HostState.h"
+#include "PluginHosting.h"
+#include "Render.h"
+#include "RenderTestSupport.h"
+#include "TestHosting.h"
+
+#include <gtest/gtest.h>
+
+using namespace tarvik::test;
+namespace render = tarvik::render;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+struct Hosted
+{
+    render::PluginHost host;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+std::unique_ptr<Hosted> load (const juce::File& bundle)
+{
+    auto hosted = std::make_unique<Hosted>();
+    auto loaded = hosted->host.load (bundle.getFullPathName(), rate, blockSize);
+    EXPECT_NE (loaded.instance, nullptr) << loaded.error;
+    hosted->instance = std::move (loaded.instance);
+    return hosted->instance != nullptr ? std::move (hosted) : nullptr;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, const juce::String& name)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter;
+
+    return nullptr;
+}
+
+const auto loudSettings = render::makeStateChunk (0.9f, 0.3f, 0.8f, true);
+
+struct FormatCase
+{
+    const char* name;
+    juce::File (*bundle)();
+};
+
+void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+const FormatCase formats[] = { { "Vst3", builtVst3Bundle }, { "Lv2", builtLv2Bundle } };
+
+class HostedFormat : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P (HostedFormat, BypassParameterAtOnePassesTheInputUntouched)
+{
+    auto hosted = load (GetParam().bundle());
+    ASSERT_NE (hosted, nullptr);
+    auto& plugin = *hosted->instance;
+
+    ASSERT_EQ (render::prepareForRender (plugin, 2, rate, blockSize, loudSettings), "");
+
+    // After preparing: the LV2 host rebuilds its plug-in when it prepares.
+    auto* bypass = findParameter (plugin, "Bypass");
+    ASSERT_NE (bypass, nullptr);
+    bypass->setValueNotifyingHost (1.0f);
+
+    const auto input = testSignal (2, 24000, rate);
+    EXPECT_TRUE (identicalSamples (input, render::renderBuffer (plugin, input, blockSize)));
+}
+
+TEST_P (HostedFormat, SettingsHandedOverAsTheChunkAreWhatThePluginSaves)
+{
+    auto hosted = load (GetParam().bundle());
+    ASSERT_NE (hosted, nullptr);
+
+    ASSERT_EQ (render::prepareForRender (*hosted->instance, 2, rate, blockSize, loudSettings), "");
+
+    const auto saved = render::hostedPluginBytes (*hosted->instance);
+    ASSERT_GE (saved.getSize(), loudSettings.getSize());
+    EXPECT_EQ (juce::MemoryBlock (saved.getData(), loudSettings.getSize()), loudSettings);
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, HostedFormat, ::testing::ValuesIn (formats), tarvik::test::caseName<FormatCase>);
+
+TEST (HostedVst3, SavedStateLeadsWithTheChunkAndRestoresTheSameSoundIntoAFreshInstance)
+{
+    const auto input = testSignal (2, 48000, rate);
+
+    auto first = loadBuiltVst3 (rate, blockSize);
+    ASSERT_NE (first, nullptr);
+    ASSERT_TRUE (render::setMainChannels (*first, 2));
+    first->prepareToPlay (rate, blockSize);
+    const auto hostState = hostStateForChunk (loudSettings);
+    first->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+    juce::MemoryBlock saved;
+    first->getStateInformation (saved);
+    const auto component = componentBytesOfHostState (saved);
+    ASSERT_GE (component.getSize(), 16u);
+    EXPECT_EQ (juce::MemoryBlock (component.getData(), 16), loudSettings) << "the chunk comes first";
+
+    // Both instances start fresh: nothing has been processed before either render.
+    auto second = loadBuiltVst3 (rate, blockSize);
+    ASSERT_NE (second, nullptr);
+    ASSERT_TRUE (render::setMainChannels (*second, 2));
+    second->prepareToPlay (rate, blockSize);
+    second->setStateInformation (saved.getData(), (int) saved.getSize());
+
+    const auto fromFirst = render::renderBuffer (*first, input, blockSize);
+    const auto fromSecond = render::renderBuffer (*second, input, blockSize);
+    EXPECT_TRUE (identicalSamples (fromFirst, fromSecond));
+    EXPECT_TRUE (identicalSamples (processWithLinkedProcessor (input, loudSettings, rate, blockSize), fromSecond));
+}
+} // namespace
