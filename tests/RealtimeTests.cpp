@@ -1,5 +1,5 @@
 // The audio thread must not allocate: every heap allocation made while processBlock runs is
-// counted, through the global operator new and (outside sanitizer builds) malloc itself.
+// counted, through the global operator new and malloc itself.
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -51,15 +51,6 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
-#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__) && ! defined(__has_feature)
-#define TARVIK_COUNT_MALLOC 1
-#elif defined(__has_feature)
-#if ! __has_feature(address_sanitizer) && ! __has_feature(thread_sanitizer)
-#define TARVIK_COUNT_MALLOC 1
-#endif
-#endif
-
-#if TARVIK_COUNT_MALLOC
 // glibc's own entry points; interposing malloc catches the framework's HeapBlock too.
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
@@ -80,7 +71,6 @@ extern "C" void* realloc (void* p, std::size_t size)
     noteAllocation();
     return __libc_realloc (p, size);
 }
-#endif
 
 TEST (Realtime, CounterSeesAllocationsOfBothKinds)
 {
@@ -90,14 +80,12 @@ TEST (Realtime, CounterSeesAllocationsOfBothKinds)
         EXPECT_GE (counter.count(), 1);
         EXPECT_EQ (values.size(), 100u);
     }
-   #if TARVIK_COUNT_MALLOC
     {
         AllocationCounter counter;
         juce::AudioBuffer<float> buffer (2, (int) counter.count() + 300); // the framework's HeapBlock
         EXPECT_GE (counter.count(), 1);
         EXPECT_EQ (buffer.getNumSamples(), 300);
     }
-   #endif
 }
 
 TEST (Realtime, ProcessBlockAllocatesNothingAtAnyBlockSize)
