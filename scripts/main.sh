@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Sets up, builds, and installs the plug-in for the current user; prints where it went.
+# Sets up, builds, installs the VST3 and LV2 for the current user, then renders the built-in
+# riff through the installed VST3 with a plot. Prints where everything went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 cmake --workflow --preset release
 
-bundle=build/release/Tarvik_artefacts/Release/VST3/Tarvik.vst3
-mkdir -p "$HOME/.vst3"
-rm -rf "$HOME/.vst3/Tarvik.vst3"
-cp -R "$bundle" "$HOME/.vst3/"
+artefacts=build/release/Tarvik_artefacts/Release
+
+install_bundle() { # bundle, destination directory
+  mkdir -p "$2"
+  rm -rf "${2:?}/$(basename "$1")"
+  cp -R "$1" "$2/"
+}
+install_bundle "$artefacts/VST3/Tarvik.vst3" "$HOME/.vst3"
+install_bundle "$artefacts/LV2/Tarvik.lv2" "$HOME/.lv2"
+
+mkdir -p out
+build/release/tools/render/tarvik-render --plugin "$HOME/.vst3/Tarvik.vst3" \
+  -o out/tarvik-riff.wav --plot out/tarvik-riff.png >/dev/null
+
 echo "Installed VST3: $HOME/.vst3/Tarvik.vst3"
-echo "Standalone:     $(pwd)/build/release/Tarvik_artefacts/Release/Standalone/Tarvik"
+echo "Installed LV2:  $HOME/.lv2/Tarvik.lv2"
+echo "Standalone:     $(pwd)/$artefacts/Standalone/Tarvik"
+echo "Rendered WAV:   $(pwd)/out/tarvik-riff.wav"
+echo "Plot:           $(pwd)/out/tarvik-riff.png"

@@ -68,6 +68,13 @@ Input openSource (const Options& options)
     return input;
 }
 
+/** A bundle by its name (the plot should not depend on where it is installed), a URI as it is. */
+juce::String shownName (const juce::String& pluginLocation)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (pluginLocation);
+    return file.exists() ? file.getFileName() : pluginLocation;
+}
+
 juce::String settingsText (const Options& options)
 {
     return "drive " + juce::String (options.drive, 2) + ", tone " + juce::String (options.tone, 2) + ", level "
@@ -136,7 +143,7 @@ void run (const Options& options)
         data.title = "Tarvik: " + settingsText (options);
         data.subtitle = input.name + ", " + juce::String ((double) total / input.sampleRate, 2) + " s at "
                         + juce::String (input.sampleRate, 0) + " Hz in blocks of " + juce::String (options.blockSize)
-                        + ", through " + pluginLocation + " (" + format + ")";
+                        + ", through " + shownName (pluginLocation) + " (" + format + ")";
         data.sampleRate = input.sampleRate;
         data.seconds = (double) total / input.sampleRate;
         data.inputWave = inputWave.getColumns();
