@@ -96,7 +96,7 @@ namespace
                 p = over (p, surfaces::readoutWindow (x, y, i, d), sampleCoverage (d));
         }
 
-        castShadow (p, std::hypot (x - lampX - 1.0f, y - lampY - 2.0f) - lampRadius, 0.6f, 2.0f);
+        castShadow (p, std::hypot (x - lampX - 0.5f, y - lampY - 1.0f) - lampRadius, 0.35f, 1.5f);
         const auto lampDistance = std::hypot (x - lampX, y - lampY) - lampRadius;
         if (lampDistance < 1.0f)
             p = over (p, surfaces::lampHousing (x, y, lit), sampleCoverage (lampDistance));

@@ -46,11 +46,14 @@ Vec3 body (float x, float y, int px, int py, float distance)
 {
     const auto n = rolledEdge (x, y, outline, outlineRadius, distance, 16.0f, 3.0f);
 
-    // Metallic flake under a clear coat: the flakes glitter where the soft box reflects.
+    // Metallic flake under a clear coat: the flakes glitter where the soft box reflects, and the
+    // rounded edges facing the light carry a broad soft highlight.
     const auto flake = hashSigned (px, py, 21u);
     const auto mottling = 0.05f * valueNoise (x * 0.05f, y * 0.05f, 22u);
     const auto sheen = std::exp (-std::pow ((x * 0.5f + y * 0.42f - 230.0f) / 95.0f, 2.0f)) * n.z;
-    const auto coat = 0.010f * sheen * (1.0f + 0.8f * flake) + 0.12f * studioReflection (n, 0.3f);
+    const auto facingLight = clamp01 ((n.x * keyLight.x + n.y * keyLight.y) * 1.5f);
+    const auto rim = smoothstep (1.0f, 4.0f, -distance) * (1.0f - smoothstep (7.0f, 15.0f, -distance));
+    const auto coat = 0.010f * sheen * (1.0f + 0.8f * flake) + 0.05f * facingLight * rim + 0.04f * studioReflection (n, 0.3f);
 
     return shade (bodyPaint * (1.0f + 0.07f * flake + mottling), n, 0.30f, 0.25f, 60.0f) * studioLight (x, y)
          + white * coat;
@@ -58,11 +61,15 @@ Vec3 body (float x, float y, int px, int py, float distance)
 
 Vec3 panel (float x, float y, int px, int py, float distance)
 {
-    // Wrinkle finish: a fine random relief that catches the light.
-    const auto h = [] (float u, float v) { return fractalNoise (u * 0.45f, v * 0.45f, 33u, 2); };
+    // Wrinkle finish: fine worm-like ridges (folded noise, turned off the pixel grid) that catch
+    // the light.
+    const auto h = [] (float u, float v)
+    {
+        return 1.0f - std::abs (fractalNoise (u * 0.30f + v * 0.17f, v * 0.30f - u * 0.17f, 33u, 2));
+    };
     const auto reliefX = h (x + 0.5f, y) - h (x - 0.5f, y), reliefY = h (x, y + 0.5f) - h (x, y - 0.5f);
     const auto edge = rolledEdge (x, y, layout::panel, panelRadius, distance, 2.5f, 1.8f);
-    const auto n = (edge - Vec3 { reliefX, reliefY, 0 } * 0.55f).normalised();
+    const auto n = (edge - Vec3 { reliefX, reliefY, 0 } * 0.4f).normalised();
 
     const auto grain = 0.05f * hashSigned (px, py, 31u);
     return shade (panelPaint * (1.0f + grain), n, 0.35f, 0.06f, 30.0f) * studioLight (x, y)
@@ -106,10 +113,10 @@ Vec3 lampHousing (float x, float y, bool lit)
         return shade (Vec3 { 0.028f, 0.0015f, 0.0015f }, n, 0.4f, 0.3f, 80.0f) + glint * 0.8f;
     }
 
-    // Black bezel: rising from the lens, then rolling over towards the panel.
+    // Black satin bezel: rising from the lens, then rolling over towards the panel.
     const auto t = (r - lensRadius) / (lampRadius - lensRadius);
-    const auto n = bevelNormal (rx, ry, (t - 0.4f) * 2.4f);
-    return shade (Vec3 { 0.006f, 0.006f, 0.0065f }, n, 0.3f, 0.35f, 40.0f) + white * (0.12f * studioReflection (n));
+    const auto n = bevelNormal (rx, ry, (t - 0.5f) * 2.0f);
+    return shade (Vec3 { 0.004f, 0.004f, 0.0043f }, n, 0.3f, 0.012f, 25.0f) + white * (0.01f * studioReflection (n));
 }
 
 Vec3 lampGlow (int px, int py)
@@ -151,21 +158,22 @@ Vec3 footswitchPad (float x, float y, int px, int py, float distance)
 {
     const auto depth = -distance;
 
-    // Black rubber frame with a rounded outer edge, then a groove and a slightly domed pad.
+    // Flat black rubber frame with rounded edges, then a groove and a slightly domed pad.
     if (depth < 8.0f)
     {
         const auto [ox, oy] = outward (x, y, layout::footswitchPad, padRadius);
-        const auto n = bevelNormal (ox, oy, (4.0f - depth) * 0.35f);
-        return shade (Vec3 { 0.0055f, 0.0055f, 0.0058f }, n, 0.35f, 0.10f, 20.0f) + white * (0.03f * studioReflection (n));
+        const auto slope = std::max (0.0f, 2.0f - depth) * 0.6f - std::max (0.0f, depth - 6.0f) * 0.6f;
+        const auto n = bevelNormal (ox, oy, slope);
+        return shade (Vec3 { 0.0035f, 0.0035f, 0.0037f }, n, 0.35f, 0.03f, 20.0f) + white * (0.01f * studioReflection (n));
     }
 
     // Fine horizontal ribs give the rubber grip.
-    const auto rib = 0.35f * std::cos (2.0f * pi * y / 5.0f) * smoothstep (12.0f, 16.0f, depth);
+    const auto rib = 0.25f * std::cos (2.0f * pi * y / 5.0f) * smoothstep (12.0f, 16.0f, depth);
     const auto n = (rolledEdge (x, y, layout::footswitchPad, padRadius, distance + 8.0f, 14.0f, 0.9f) + Vec3 { 0, rib, 0 }).normalised();
     const auto stipple = 0.16f * hashSigned (px / 2, py / 2, 51u) + 0.08f * valueNoise (x * 0.15f, y * 0.15f, 52u);
     const auto groove = 1.0f - 0.55f * (1.0f - smoothstep (8.0f, 11.0f, depth));
-    const auto sheen = 0.006f * std::exp (-std::pow ((x * 0.6f + y * 0.4f - 380.0f) / 120.0f, 2.0f));
-    return (shade (Vec3 { 0.026f, 0.026f, 0.027f } * (1.0f + stipple), n, 0.4f, 0.04f, 12.0f) * studioLight (x, y)
+    const auto sheen = 0.003f * std::exp (-std::pow ((x * 0.6f + y * 0.4f - 380.0f) / 120.0f, 2.0f));
+    return (shade (Vec3 { 0.019f, 0.019f, 0.020f } * (1.0f + stipple), n, 0.4f, 0.03f, 12.0f) * studioLight (x, y)
             + white * sheen) * groove;
 }
 
