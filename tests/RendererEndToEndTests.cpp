@@ -162,6 +162,8 @@ const ErrorCase errorCases[] = {
     { "OutputIsTheInputThroughALink", { "{dir}/link.wav", "-o", "{dir}/in.wav" }, "overwrite the input" },
     { "PlotIsTheInput", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plot", "{dir}/in.wav" }, "overwrite the input" },
     { "PlotIsTheOutput", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plot", "{dir}/out.wav" }, "same file" },
+    { "OutputWhereNoFileCanBe", { "{dir}/in.wav", "-o", "{dir}/garbage.wav/out.wav" }, "cannot write" },
+    { "PlotWhereNoFileCanBe", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plot", "{dir}/garbage.wav/p.png" }, "cannot write" },
     { "PluginMissing", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plugin", "{dir}/Missing.vst3" }, "not found" },
     { "PluginNotABundle", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plugin", "{dir}/in.wav" }, "not a VST3 bundle or LV2 bundle" },
     { "Vst3ThatDoesNotLoad", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plugin", "{dir}/Broken.vst3" }, "Broken.vst3" },

@@ -61,13 +61,17 @@ bool WavOutput::commit()
     return temporary->overwriteTargetFileWithTemporary();
 }
 
-bool replaceFileWith (const juce::File& target, const juce::MemoryBlock& content)
+PendingFile::PendingFile (const juce::File& target, const juce::MemoryBlock& content)
 {
     if (! target.getParentDirectory().createDirectory())
-        return false;
+        return;
 
-    juce::TemporaryFile temporary (target);
-    return temporary.getFile().replaceWithData (content.getData(), content.getSize())
-           && temporary.overwriteTargetFileWithTemporary();
+    temporary = std::make_unique<juce::TemporaryFile> (target);
+    written = temporary->getFile().replaceWithData (content.getData(), content.getSize());
+}
+
+bool PendingFile::commit()
+{
+    return written && temporary->overwriteTargetFileWithTemporary();
 }
 } // namespace tarvik::render

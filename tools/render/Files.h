@@ -34,7 +34,17 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
 };
 
-/** Writes the bytes next to the target and moves them into place; false (target untouched) on
-    failure. */
-bool replaceFileWith (const juce::File& target, const juce::MemoryBlock& content);
+/** A file's new content, written next to it and moved into place only by commit(). */
+class PendingFile
+{
+public:
+    PendingFile (const juce::File& target, const juce::MemoryBlock& content);
+
+    bool isWritten() const noexcept { return written; }
+    bool commit();
+
+private:
+    std::unique_ptr<juce::TemporaryFile> temporary;
+    bool written = false;
+};
 } // namespace tarvik::render

@@ -164,22 +164,28 @@ void run (const Options& options)
         if ((snapshotPng = encodePng (snapshotEditor (chunk))).isEmpty())
             throw Failure { "cannot draw the plug-in's editor" };
 
+    // All content is on disk before the first file is moved into place.
+    std::vector<std::pair<juce::File, std::unique_ptr<PendingFile>>> pictures;
+
+    for (const auto& [file, png] : { std::pair { options.plot, &plotPng }, std::pair { options.snapshot, &snapshotPng } })
+        if (file != juce::File())
+            if (! pictures.emplace_back (file, std::make_unique<PendingFile> (file, *png)).second->isWritten())
+                throw Failure { "cannot write " + file.getFullPathName() };
+
     if (! written || ! output.commit())
         throw Failure { "cannot write " + options.output.getFullPathName() };
 
     std::cout << options.output.getFullPathName() << "\n";
 
-    for (const auto& [png, file] : { std::pair { &plotPng, options.plot }, std::pair { &snapshotPng, options.snapshot } })
+    for (auto& [file, pending] : pictures)
     {
-        if (file == juce::File())
-            continue;
-
-        if (! replaceFileWith (file, *png))
+        if (! pending->commit())
             throw Failure { "cannot write " + file.getFullPathName() };
 
         std::cout << file.getFullPathName() << "\n";
     }
 }
+
 } // namespace
 
 int main (int argc, char** argv)

@@ -66,10 +66,10 @@ juce::File fileFromArgument (const juce::String& text)
 /** The same file, seen through symbolic links and relative paths; works for files not yet made. */
 bool sameFile (const juce::File& a, const juce::File& b)
 {
-    std::error_code error;
-    const auto pathA = std::filesystem::weakly_canonical (a.getFullPathName().toStdString(), error);
-    const auto pathB = std::filesystem::weakly_canonical (b.getFullPathName().toStdString(), error);
-    return error ? a == b : pathA == pathB;
+    std::error_code errorA, errorB;
+    const auto pathA = std::filesystem::weakly_canonical (a.getFullPathName().toStdString(), errorA);
+    const auto pathB = std::filesystem::weakly_canonical (b.getFullPathName().toStdString(), errorB);
+    return (errorA || errorB) ? a == b : pathA == pathB;
 }
 
 juce::String checkDestinations (const Options& options)
@@ -179,7 +179,7 @@ ParseResult parseArguments (const juce::StringArray& arguments)
             continue;
         }
 
-        if (argument.startsWith ("-") && argument != "-")
+        if (argument.startsWith ("-"))
             return fail ("unknown option " + argument + " (see --help)");
 
         if (options.input != juce::File())
@@ -220,6 +220,10 @@ the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample ra
   --snapshot FILE.png    draw the plug-in's editor with these settings
   -q, --quiet            no progress bar
   -h, --help             this text
+
+Exit status: 0 when the files are written, 2 for unusable arguments, 1 when the render cannot
+be done (unreadable input, a plug-in that does not load, a file that cannot be written). Existing
+files are replaced only once the render and the pictures are complete.
 )";
 }
 } // namespace tarvik::render
