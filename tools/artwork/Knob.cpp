@@ -1,6 +1,7 @@
 #include "Knob.h"
 
 #include "Noise.h"
+#include "Shading.h"
 
 namespace artwork
 {
@@ -17,10 +18,9 @@ namespace
     constexpr int fluteCount = 36;
     constexpr float pointerEnd = 51.0f, pointerHalfWidth = 2.6f;
 
-    const Vec3 keyLight = Vec3 { -0.45f, -0.62f, 0.64f }.normalised();
+    // The studio's key light, plus a weak fill from the right that only the knobs need.
     const Vec3 fillLight = Vec3 { 0.75f, 0.05f, 0.66f }.normalised();
     const Vec3 viewer { 0, 0, 1 };
-    const Vec3 keyHalf = (keyLight + viewer).normalised();
     const Vec3 fillHalf = (fillLight + viewer).normalised();
 
     struct Frame
@@ -36,8 +36,9 @@ namespace
         return (f.radial * outwardSlope + f.tangent * clockwiseSlope + viewer).normalised();
     }
 
-    /** A big soft box above the upper left, seen in reflections. */
-    float studioReflection (Vec3 normal)
+    /** The soft box above the upper left as the knob's polished surfaces see it: broader than
+        on the pedal, with some light from everywhere else in the room. */
+    float roomReflection (Vec3 normal)
     {
         const auto reflected = Vec3 { 0, 0, 1 } * -1.0f + normal * (2.0f * normal.z);
         return 0.12f + 0.88f * smoothstep (0.55f, 0.97f, reflected.dot (keyLight));
@@ -48,9 +49,9 @@ namespace
         const auto diffuse = 0.011f * (0.3f + 0.9f * std::max (0.0f, n.dot (keyLight))
                                             + 0.25f * std::max (0.0f, n.dot (fillLight)));
         const auto fresnel = 0.04f + 0.96f * std::pow (1.0f - n.z, 5.0f);
-        const auto gloss = 0.20f * std::pow (std::max (0.0f, n.dot (keyHalf)), 45.0f)
+        const auto gloss = 0.20f * std::pow (std::max (0.0f, n.dot (keyHalfway)), 45.0f)
                          + 0.04f * std::pow (std::max (0.0f, n.dot (fillHalf)), 20.0f);
-        const auto sheen = 0.035f * studioReflection (n) * (0.3f + fresnel);
+        const auto sheen = 0.035f * roomReflection (n) * (0.3f + fresnel);
         const auto v = (diffuse + gloss + sheen) * occlusion;
         return Vec3 { v, v, v * 1.04f };
     }
@@ -70,10 +71,10 @@ namespace
             return std::pow (std::sqrt (std::max (0.0f, 1.0f - a * a)), sharpness);
         };
 
-        const auto key = anisotropic (keyHalf, 70.0f) * (1.0f + 0.35f * rings + 0.15f * scratch);
+        const auto key = anisotropic (keyHalfway, 70.0f) * (1.0f + 0.35f * rings + 0.15f * scratch);
         const auto fill = anisotropic (fillHalf, 35.0f) * (1.0f + 0.25f * rings);
         const auto diffuse = 0.22f + 0.25f * std::max (0.0f, n.dot (keyLight)) + 0.04f * rings + 0.02f * scratch;
-        const auto mirror = studioReflection (n);
+        const auto mirror = roomReflection (n);
 
         const auto v = 0.55f * diffuse + 0.75f * key + 0.18f * fill + 0.22f * mirror * (1.0f - n.z * 0.6f);
         return Vec3 { 0.96f, 0.975f, 1.0f } * v;
@@ -92,7 +93,7 @@ namespace
             // A hint of a dome keeps the flat top from looking painted.
             const auto n = surfaceNormal (f, 0.06f * f.r / capFlat);
             if (onPointer())
-                return Vec3 { 0.003f, 0.003f, 0.0035f } + Vec3 { 1, 1, 1 } * (0.006f * studioReflection (n));
+                return Vec3 { 0.003f, 0.003f, 0.0035f } + Vec3 { 1, 1, 1 } * (0.006f * roomReflection (n));
             return spunMetal (f, n);
         }
 
