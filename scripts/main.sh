@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds, installs the VST3 and LV2 for the current user, then renders the built-in
-# riff through the installed VST3 with a plot. Prints where everything went.
+# riff through the installed VST3 with a plot and a picture of the editor. Prints where
+# everything went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,10 +20,11 @@ install_bundle "$artefacts/LV2/Tarvik.lv2" "$HOME/.lv2"
 
 mkdir -p out
 build/release/tools/render/tarvik-render --plugin "$HOME/.vst3/Tarvik.vst3" \
-  -o out/tarvik-riff.wav --plot out/tarvik-riff.png >/dev/null
+  -o out/tarvik-riff.wav --plot out/tarvik-riff.png --snapshot out/tarvik-editor.png >/dev/null
 
 echo "Installed VST3: $HOME/.vst3/Tarvik.vst3"
 echo "Installed LV2:  $HOME/.lv2/Tarvik.lv2"
 echo "Standalone:     $(pwd)/$artefacts/Standalone/Tarvik"
 echo "Rendered WAV:   $(pwd)/out/tarvik-riff.wav"
 echo "Plot:           $(pwd)/out/tarvik-riff.png"
+echo "Editor:         $(pwd)/out/tarvik-editor.png"

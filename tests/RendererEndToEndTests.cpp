@@ -98,14 +98,15 @@ TEST_P (RendererOutput, EqualsTheLinkedProcessorBitForBit)
 
 INSTANTIATE_TEST_SUITE_P (Formats, RendererOutput, ::testing::ValuesIn (matchCases), caseName<MatchCase>);
 
-TEST (RendererOutput, LeavesAFloatWavAtTheInputsRateAndAPlotBesideIt)
+TEST (RendererOutput, LeavesAFloatWavAtTheInputsRateWithAPlotAndAnEditorPictureBesideIt)
 {
     ScratchDirectory scratch;
     const auto input = scratch.file ("in.wav");
     writeAudioFile (input, testSignal (2, 22050, 22050.0), 22050.0, "wav");
 
     const auto run = runRenderTool ({ input.getFullPathName(), "-o", scratch.file ("out/render.wav").getFullPathName(),
-                                      "--plot", scratch.file ("out/render.png").getFullPathName(), "--quiet" });
+                                      "--plot", scratch.file ("out/render.png").getFullPathName(),
+                                      "--snapshot", scratch.file ("out/editor.png").getFullPathName(), "--quiet" });
     ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
     EXPECT_TRUE (run.errorOutput.isEmpty()) << run.errorOutput;
 
@@ -119,9 +120,12 @@ TEST (RendererOutput, LeavesAFloatWavAtTheInputsRateAndAPlotBesideIt)
     EXPECT_EQ (reader->bitsPerSample, 32u);
     EXPECT_TRUE (reader->usesFloatingPointData);
 
-    const auto plot = juce::ImageFileFormat::loadFrom (scratch.file ("out/render.png"));
-    EXPECT_GT (plot.getWidth(), 0);
-    EXPECT_GT (plot.getHeight(), 0);
+    for (const auto* picture : { "out/render.png", "out/editor.png" })
+    {
+        const auto image = juce::ImageFileFormat::loadFrom (scratch.file (picture));
+        EXPECT_GT (image.getWidth(), 0) << picture;
+        EXPECT_GT (image.getHeight(), 0) << picture;
+    }
 }
 
 TEST (RendererOutput, TakesTheBuiltLv2EvenWithACopyInstalledUnderHome)
