@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
+#include <cstring>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -211,7 +214,7 @@ TEST (PedalFaces, DifferOnlyAroundTheLampAndTheGlowIsRed)
     const juce::Image::BitmapData onPixels (on, juce::Image::BitmapData::readOnly);
 
     int differentOutside = 0;
-    bool anyRedderInside = false, anyDarkerRedInside = false;
+    bool anyRedder = false, anyLessRed = false;
     Box changed { 556, 955, -1, -1 };
 
     for (int y = 0; y < 955; ++y)
@@ -225,15 +228,15 @@ TEST (PedalFaces, DifferOnlyAroundTheLampAndTheGlowIsRed)
             if (! glowBox.contains (x, y))
                 ++differentOutside;
 
-            anyRedderInside |= b.getRed() > a.getRed();
-            anyDarkerRedInside |= b.getRed() < a.getRed();
+            anyRedder |= b.getRed() > a.getRed();
+            anyLessRed |= b.getRed() < a.getRed();
             changed = { std::min (changed.left, x), std::min (changed.top, y), std::max (changed.right, x), std::max (changed.bottom, y) };
         }
     }
 
     EXPECT_EQ (0, differentOutside);
-    EXPECT_TRUE (anyRedderInside);
-    EXPECT_FALSE (anyDarkerRedInside);
+    EXPECT_TRUE (anyRedder);
+    EXPECT_FALSE (anyLessRed);
 
     // The glow reaches x 246 to 298 and y 32 to 86, no further.
     EXPECT_EQ (246, changed.left);
