@@ -13,6 +13,7 @@
 #include "TransferCurve.h"
 
 #include <iostream>
+#include <limits>
 
 using namespace tarvik::render;
 
@@ -30,8 +31,7 @@ struct Failure
 struct Input
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioBuffer<float> riff;
-    std::unique_ptr<juce::PositionableAudioSource> source;
+    std::unique_ptr<juce::PositionableAudioSource> source;   // reads from reader, if there is one
     double sampleRate = 0.0;
     int channels = 0;
     juce::String name;
@@ -44,9 +44,9 @@ Input openSource (const Options& options)
     if (options.input == juce::File())
     {
         input.sampleRate = options.rate.value_or (defaultRiffRate);
-        input.riff = synthesiseRiff (input.sampleRate);
-        input.channels = input.riff.getNumChannels();
-        input.source = std::make_unique<juce::MemoryAudioSource> (input.riff, false);
+        auto riff = synthesiseRiff (input.sampleRate);
+        input.channels = riff.getNumChannels();
+        input.source = std::make_unique<juce::MemoryAudioSource> (riff, true);
         input.name = "the built-in riff";
         return input;
     }
@@ -81,13 +81,29 @@ juce::String settingsText (const Options& options)
            + juce::String (options.level, 2) + (options.effectOn ? ", on" : ", off");
 }
 
-void run (const Options& options)
+/** What the plot needs to know of the signals, gathered block by block while rendering. */
+struct SignalSummaries
 {
-    auto input = openSource (options);
-    const auto total = input.source->getTotalLength();
-    const auto pluginLocation = options.plugin.isNotEmpty() ? options.plugin : defaultPluginLocation();
-    const auto chunk = makeStateChunk (options.drive, options.tone, options.level, options.effectOn);
+    explicit SignalSummaries (juce::int64 total) : inputWave (total, columns), outputWave (total, columns) {}
 
+    void add (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
+    {
+        inputWave.add (in);
+        outputWave.add (out);
+        inputSpectrum.add (in);
+        outputSpectrum.add (out);
+    }
+
+    static constexpr int columns = 1400;
+    WaveformEnvelope inputWave, outputWave;
+    SpectrumAverage inputSpectrum, outputSpectrum;
+};
+
+/** Loads the plug-in, renders the whole input through it into the output and the summaries;
+    returns the plug-in's format name. */
+juce::String renderInto (const Options& options, const juce::String& pluginLocation, Input& input, WavOutput& output,
+                         SignalSummaries* summaries)
+{
     PluginHost host;
     auto loaded = host.load (pluginLocation, input.sampleRate, options.blockSize);
 
@@ -95,84 +111,98 @@ void run (const Options& options)
         throw Failure { loaded.error };
 
     auto& plugin = *loaded.instance;
+    const auto chunk = makeStateChunk (options.drive, options.tone, options.level, options.effectOn);
 
     if (const auto error = prepareForRender (plugin, input.channels, input.sampleRate, options.blockSize, chunk); error.isNotEmpty())
         throw Failure { error };
+
+    const auto total = input.source->getTotalLength();
+    ProgressBar progress (total, input.sampleRate, ProgressBar::isWanted (total, input.sampleRate, options.quiet));
+    bool written = true;
+
+    renderThrough (plugin, *input.source, input.channels, options.blockSize,
+                   [&] (const auto& in, const auto& out)
+                   {
+                       written = output.write (out) && written;
+
+                       if (summaries != nullptr)
+                           summaries->add (in, out);
+                   },
+                   [&] (juce::int64 done) { progress.update (done); });
+
+    if (! written)
+        throw Failure { "cannot write " + options.output.getFullPathName() };
+
+    plugin.releaseResources();
+    return plugin.getPluginDescription().pluginFormatName;
+}
+
+juce::Image drawPlotOf (const Options& options, const juce::String& pluginLocation, const juce::String& format,
+                        const Input& input, const SignalSummaries& summaries)
+{
+    const auto total = input.source->getTotalLength();
+    const auto blocks = (total + options.blockSize - 1) / options.blockSize;
+
+    PlotData data;
+    data.title = "Tarvik: " + settingsText (options);
+    data.subtitle = input.name + ", " + juce::String ((double) total / input.sampleRate, 2) + " s at "
+                    + juce::String (input.sampleRate, 0) + " Hz in blocks of " + juce::String (options.blockSize)
+                    + ", through " + shownName (pluginLocation) + " (" + format + ")";
+    data.sampleRate = input.sampleRate;
+    data.seconds = (double) total / input.sampleRate;
+    data.inputWave = summaries.inputWave.getColumns();
+    data.outputWave = summaries.outputWave.getColumns();
+    data.inputSpectrum = summaries.inputSpectrum.getDecibels();
+    data.outputSpectrum = summaries.outputSpectrum.getDecibels();
+
+    // Switched off, the plug-in takes no warm-up steps.
+    data.curve = TransferCurve::forControls (options.drive, options.level, options.effectOn,
+                                             biasAfterBlocks (input.sampleRate, options.effectOn ? blocks : 0));
+    data.warmCurve = TransferCurve::forControls (options.drive, options.level, options.effectOn,
+                                                 biasAfterBlocks (input.sampleRate, std::numeric_limits<juce::int64>::max()));
+    return drawPlot (data);
+}
+
+void run (const Options& options)
+{
+    auto input = openSource (options);
+    const auto pluginLocation = options.plugin.isNotEmpty() ? options.plugin : defaultPluginLocation();
 
     WavOutput output (options.output, input.sampleRate, input.channels);
 
     if (! output.isOpen())
         throw Failure { "cannot write " + options.output.getFullPathName() };
 
-    const auto wantPlot = options.plot != juce::File();
-    constexpr int plotColumns = 1400;
-    WaveformEnvelope inputWave (total, plotColumns), outputWave (total, plotColumns);
-    SpectrumAverage inputSpectrum, outputSpectrum;
-    bool written = true;
+    std::unique_ptr<SignalSummaries> summaries;
 
-    {
-        ProgressBar progress (total, input.sampleRate, ProgressBar::isWanted (total, input.sampleRate, options.quiet));
+    if (options.plot != juce::File())
+        summaries = std::make_unique<SignalSummaries> (input.source->getTotalLength());
 
-        renderThrough (plugin, *input.source, input.channels, options.blockSize,
-                       [&] (const auto& in, const auto& out)
-                       {
-                           written = output.write (out) && written;
+    const auto format = renderInto (options, pluginLocation, input, output, summaries.get());
 
-                           if (wantPlot)
-                           {
-                               inputWave.add (in);
-                               outputWave.add (out);
-                               inputSpectrum.add (in);
-                               outputSpectrum.add (out);
-                           }
-                       },
-                       [&] (juce::int64 done) { progress.update (done); });
-    }
-
-    plugin.releaseResources();
-    const auto format = plugin.getPluginDescription().pluginFormatName;
-    loaded.instance.reset();
-
-    // Everything is drawn before anything is moved into place: a failure leaves all targets alone.
-    juce::MemoryBlock plotPng, snapshotPng;
-
-    if (wantPlot)
-    {
-        const auto blocks = (total + options.blockSize - 1) / options.blockSize;
-        PlotData data;
-        data.title = "Tarvik: " + settingsText (options);
-        data.subtitle = input.name + ", " + juce::String ((double) total / input.sampleRate, 2) + " s at "
-                        + juce::String (input.sampleRate, 0) + " Hz in blocks of " + juce::String (options.blockSize)
-                        + ", through " + shownName (pluginLocation) + " (" + format + ")";
-        data.sampleRate = input.sampleRate;
-        data.seconds = (double) total / input.sampleRate;
-        data.inputWave = inputWave.getColumns();
-        data.outputWave = outputWave.getColumns();
-        data.inputSpectrum = inputSpectrum.getDecibels();
-        data.outputSpectrum = outputSpectrum.getDecibels();
-        // Off, the plug-in takes no warm-up steps.
-        data.curve = TransferCurve::forControls (options.drive, options.level, options.effectOn,
-                                                 biasAfterBlocks (input.sampleRate, options.effectOn ? blocks : 0));
-        data.warmCurve = TransferCurve::forControls (options.drive, options.level, options.effectOn,
-                                                     biasAfterBlocks (input.sampleRate, 1 << 30));
-
-        if ((plotPng = encodePng (drawPlot (data))).isEmpty())
-            throw Failure { "cannot draw the plot" };
-    }
-
-    if (options.snapshot != juce::File())
-        if ((snapshotPng = encodePng (snapshotEditor (chunk))).isEmpty())
-            throw Failure { "cannot draw the plug-in's editor" };
-
-    // All content is on disk before the first file is moved into place.
+    // Every picture is drawn and on disk before the first file is moved into place, so that a
+    // failure leaves all targets as they were.
     std::vector<std::pair<juce::File, std::unique_ptr<PendingFile>>> pictures;
 
-    for (const auto& [file, png] : { std::pair { options.plot, &plotPng }, std::pair { options.snapshot, &snapshotPng } })
-        if (file != juce::File())
-            if (! pictures.emplace_back (file, std::make_unique<PendingFile> (file, *png)).second->isWritten())
-                throw Failure { "cannot write " + file.getFullPathName() };
+    const auto addPicture = [&pictures] (const juce::File& file, const juce::Image& image, const char* what)
+    {
+        const auto png = encodePng (image);
 
-    if (! written || ! output.commit())
+        if (png.isEmpty())
+            throw Failure { juce::String ("cannot draw ") + what };
+
+        if (! pictures.emplace_back (file, std::make_unique<PendingFile> (file, png)).second->isWritten())
+            throw Failure { "cannot write " + file.getFullPathName() };
+    };
+
+    if (summaries != nullptr)
+        addPicture (options.plot, drawPlotOf (options, pluginLocation, format, input, *summaries), "the plot");
+
+    if (options.snapshot != juce::File())
+        addPicture (options.snapshot, snapshotEditor (makeStateChunk (options.drive, options.tone, options.level, options.effectOn)),
+                    "the plug-in's editor");
+
+    if (! output.commit())
         throw Failure { "cannot write " + options.output.getFullPathName() };
 
     std::cout << options.output.getFullPathName() << "\n";
@@ -185,7 +215,6 @@ void run (const Options& options)
         std::cout << file.getFullPathName() << "\n";
     }
 }
-
 } // namespace
 
 int main (int argc, char** argv)
