@@ -23,7 +23,11 @@ juce_add_plugin(Tarvik
 set(TARVIK_SOURCES
     plugin/PluginProcessor.cpp
     plugin/Bias.cpp
-    editor/PluginEditor.cpp)
+    editor/PluginEditor.cpp
+    editor/AppGUI.cpp
+    editor/KnobImage.cpp
+    editor/FloorImage.cpp
+    editor/EffectBaseImage.cpp)
 
 target_sources(Tarvik PRIVATE ${TARVIK_SOURCES})
 set_source_files_properties(${TARVIK_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "AppGUI.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <optional>
 
 class TarvikAudioProcessor;
 
-/** Placeholder editor until the pedal panel lands. */
+/** The editor: holds the control panel over its whole area and decides the window's geometry,
+    an initial size from the primary display, resize limits and a fixed aspect ratio. */
 class TarvikProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -14,6 +19,26 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    static constexpr int minimumWidth = 200, minimumHeight = 314;
+    static constexpr int maximumWidth = 1200, maximumHeight = 1885;
+
+    /** The size a new editor opens at, for the height of the primary display's user area
+        (none: no primary display). Grows with the display, never below 245 x 385, and is not
+        limited to the resize range. */
+    static juce::Point<int> initialSizeFor (std::optional<int> userAreaHeight);
+
 private:
-    TarvikAudioProcessor& processorRef;
+    /** The initial width and height before truncation. */
+    static juce::Point<float> panelSizeFor (std::optional<int> userAreaHeight);
+
+    static constexpr float defaultWidth = 245.0f, defaultHeight = 385.0f;
+    static constexpr double aspectRatio = (double) (245.0f / 385.0f);
+
+    [[maybe_unused]] TarvikAudioProcessor& processorRef;
+    AppGUI panel;
+    float panelWidth = defaultWidth;
+    float panelHeight = defaultHeight;
+    double panelAspectRatio = aspectRatio;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvikProcessorEditor)
 };

@@ -1,0 +1,64 @@
+// tarvik-snapshot out.png [width height]
+//
+// Renders the plug-in's editor, as a host would open it on a fresh processor, to a PNG. Works
+// without a display; without a size the editor keeps the size it chose itself.
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <iostream>
+#include <memory>
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: tarvik-snapshot out.png [width height]\n";
+    return 2;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+    return stream.openedOk() && png.writeImageToStream (image, stream);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2 && argc != 4)
+        return usage();
+
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    TarvikAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+
+    if (argc == 4)
+    {
+        const auto width = juce::String (argv[2]).getIntValue();
+        const auto height = juce::String (argv[3]).getIntValue();
+
+        if (width <= 0 || height <= 0)
+            return usage();
+
+        editor->setSize (width, height);
+    }
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    const auto written = writePng (image, file);
+
+    processor.editorBeingDeleted (editor.get());
+    editor.reset();
+
+    if (! written)
+    {
+        std::cerr << "tarvik-snapshot: cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+
+    std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    return 0;
+}
