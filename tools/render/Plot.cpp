@@ -141,8 +141,10 @@ void drawSpectra (juce::Graphics& g, juce::Rectangle<float> area, const PlotData
 
 void drawTransferCurve (juce::Graphics& g, juce::Rectangle<float> area, const PlotData& data)
 {
-    const auto graph = drawPanel (g, area, "Static transfer curve (bias " + juce::String (data.curve.bias, 4) + ", "
-                                               + juce::String (data.warmCurve.bias, 2) + " warmed up)");
+    const auto title = data.curve.effectOn ? "Static transfer curve (bias " + juce::String (data.curve.bias, 4) + ", "
+                                                 + juce::String (data.warmCurve.bias, 2) + " warmed up)"
+                                           : juce::String ("Static transfer curve (switched off: untouched)");
+    const auto graph = drawPanel (g, area, title);
 
     // Inputs up to a few times the knee: beyond it the curve is a straight line (the dry blend).
     const auto inputRange = data.curve.effectOn ? juce::jlimit (0.02f, 1.0f, 4.0f / data.curve.driveGain) : 1.0f;
