@@ -107,6 +107,36 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     for (int start = 0; start < numSamples; start += preparedBlockSize)
         processPiece (block.getSubBlock ((size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start)));
+
+    if (numSamples > 0)
+        recoverFromNonFiniteInput (block);
+}
+
+void TarvikAudioProcessor::recoverFromNonFiniteInput (juce::dsp::AudioBlock<float> block) noexcept
+{
+    // A NaN or infinity from upstream lodges in the filter memories and would keep every later
+    // block NaN. Once there it reaches the last sample of its channel, so that is all we check.
+    bool finite = true;
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+        finite = finite && std::isfinite (block.getSample ((int) channel, (int) block.getNumSamples() - 1));
+
+    if (finite)
+        return;
+
+    // Silence what this block produced from the bad input rather than pass it on, and start
+    // the next block from clean memories.
+    for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        auto* samples = block.getChannelPointer (channel);
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+
+    inputHighPass.reset();
+    dcBlocker.reset();
+    toneLowPass1.reset();
+    toneLowPass2.reset();
 }
 
 void TarvikAudioProcessor::processPiece (juce::dsp::AudioBlock<float> block) noexcept

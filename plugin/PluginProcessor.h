@@ -95,6 +95,7 @@ private:
         prepareToPlay, when no block runs. */
     void takePublishedSettings() noexcept;
     void processPiece (juce::dsp::AudioBlock<float> block) noexcept;
+    void recoverFromNonFiniteInput (juce::dsp::AudioBlock<float> block) noexcept;
 
     PublishedSettings published;
 

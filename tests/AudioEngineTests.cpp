@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -320,3 +322,71 @@ INSTANTIATE_TEST_SUITE_P (Rates,
                                              SweepCase { 192000.0, 8192 },
                                              SweepCase { 384000.0, 512 },
                                              SweepCase { 1300000.0, 16384 }));
+
+TEST (Processing, NonFiniteInputIsSilencedAndDoesNotPoisonLaterBlocks)
+{
+    struct Case
+    {
+        const char* name;
+        float value;
+        int position;
+    };
+    const Case cases[] = { { "NaN first", std::numeric_limits<float>::quiet_NaN(), 0 },
+                           { "NaN midway", std::numeric_limits<float>::quiet_NaN(), 100 },
+                           { "NaN last", std::numeric_limits<float>::quiet_NaN(), 255 },
+                           { "+infinity", std::numeric_limits<float>::infinity(), 17 },
+                           { "-infinity", -std::numeric_limits<float>::infinity(), 200 },
+                           { "largest float", std::numeric_limits<float>::max(), 3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TarvikAudioProcessor processor;
+        processor.setDrive (1.0f);
+        processor.prepareToPlay (48000.0, 256);
+
+        for (int b = 0; b < 4; ++b)
+        {
+            auto block = noiseBlock (2, 256, b);
+            if (b == 1)
+                block.setSample (0, c.position, c.value);
+            process (processor, block);
+
+            float loudest = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (block.getSample (ch, i))) << "block " << b << ", channel " << ch << ", sample " << i;
+                    loudest = std::max (loudest, std::abs (block.getSample (ch, i)));
+                }
+
+            if (b == 3)
+                EXPECT_GT (loudest, 0.1f) << "the chain runs again after the bad block";
+        }
+    }
+}
+
+TEST (Processing, SilenceAfterALoudBlockDecaysWithoutSubnormals)
+{
+    TarvikAudioProcessor processor;
+    processor.setDrive (1.0f);
+    processor.setLevel (1.0f);
+    processor.prepareToPlay (44100.0, 512);
+
+    auto loud = noiseBlock (2, 512, 5);
+    loud.applyGain (100.0f);
+    process (processor, loud);
+
+    juce::AudioBuffer<float> silence (2, 512);
+    for (int b = 0; b < 2000; ++b) // about 23 s
+    {
+        silence.clear();
+        process (processor, silence);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto y = silence.getSample (ch, i);
+                ASSERT_TRUE (y == 0.0f || std::abs (y) >= std::numeric_limits<float>::min()) << "block " << b;
+            }
+    }
+}
