@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace tarvik::test
@@ -45,12 +46,21 @@ ToolRun runRenderTool (const juce::StringArray& arguments, const juce::StringArr
 }
 
 ScratchDirectory::ScratchDirectory()
-    : directory (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvik-test", ""))
 {
-    directory.createDirectory();
+    // mkdtemp: test processes run side by side and must never share a directory.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("tarvik-test-XXXXXX").getFullPathName().toStdString();
+
+    if (mkdtemp (pattern.data()) == nullptr)
+        ADD_FAILURE() << "cannot make a scratch directory";
+    else
+        directory = juce::File (pattern);
 }
 
-ScratchDirectory::~ScratchDirectory() { directory.deleteRecursively(); }
+ScratchDirectory::~ScratchDirectory()
+{
+    if (directory != juce::File())
+        directory.deleteRecursively();
+}
 
 juce::AudioBuffer<float> testSignal (int channels, int samples, double sampleRate)
 {

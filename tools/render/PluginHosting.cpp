@@ -123,6 +123,13 @@ juce::StringArray pluginUrisOfBundle (const juce::File& bundle)
     return uris;
 }
 
+/** A new directory under the temporary directory that no other process can have picked too. */
+juce::File makeUniqueDirectory (const juce::String& prefix)
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (prefix + "-XXXXXX").getFullPathName().toStdString();
+    return mkdtemp (pattern.data()) != nullptr ? juce::File (pattern) : juce::File();
+}
+
 std::filesystem::path canonical (const juce::File& file)
 {
     std::error_code error;
@@ -199,10 +206,10 @@ PluginHost::Loaded PluginHost::loadLv2Bundle (const juce::File& bundle, double s
     if (lv2Origin.isEmpty())
     {
         lv2Origin = origin;
-        privateHome = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tarvik-render-lv2", "");
+        privateHome = makeUniqueDirectory ("tarvik-render-lv2");
         const auto lv2Directory = privateHome.getChildFile (".lv2");
 
-        if (! lv2Directory.createDirectory()
+        if (privateHome == juce::File() || ! lv2Directory.createDirectory()
             || ! juce::File (origin).createSymbolicLink (lv2Directory.getChildFile (bundle.getFileName()), true))
             return { nullptr, "cannot prepare a private LV2 search path in " + privateHome.getFullPathName() };
 
