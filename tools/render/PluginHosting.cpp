@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <link.h>
 #include <unistd.h>
@@ -157,6 +158,10 @@ PluginHost::PluginHost()
 
 PluginHost::~PluginHost()
 {
+    // Only this host's own references: the framework keeps its own handle on each module.
+    for (auto* module : openModules)
+        dlclose (module);
+
     if (privateHome != juce::File())
         privateHome.deleteRecursively();
 }
@@ -182,6 +187,20 @@ PluginHost::Loaded PluginHost::load (const juce::String& location, double sample
 
 PluginHost::Loaded PluginHost::loadVst3 (const juce::File& bundle, double sampleRate, int blockSize)
 {
+    // Open the module first: the framework's VST3 host says no more than "not found" about a
+    // module that does not load (and asserts, in debug builds), while the loader knows why.
+    // The handle stays open so the module is not unloaded and loaded again.
+    const auto binaries = bundle.getChildFile ("Contents").findChildFiles (juce::File::findFiles, true, "*.so");
+
+    if (binaries.isEmpty())
+        return { nullptr, "no Linux binary in " + bundle.getFullPathName() };
+
+    auto* module = dlopen (binaries[0].getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+
+    if (module == nullptr)
+        return { nullptr, "cannot load " + bundle.getFullPathName() + ": " + juce::String (dlerror()).upToFirstOccurrenceOf ("\n", false, false) };
+
+    openModules.push_back (module);
     return create (*formats.getFormat (0), bundle.getFullPathName(), bundle.getFullPathName(), sampleRate, blockSize);
 }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 namespace tarvik::render
 {
@@ -37,6 +38,7 @@ private:
     juce::AudioPluginFormatManager formats;
     juce::String lv2Origin;   // where the LV2 format looks: one bundle, or the default locations
     juce::File privateHome;   // see loadLv2Bundle
+    std::vector<void*> openModules;   // see loadVst3
 };
 
 /** Sets the main buses to mono or stereo, input and output alike; false if refused. */
