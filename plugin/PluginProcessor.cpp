@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -139,25 +140,81 @@ void TarvikAudioProcessor::recoverFromNonFiniteInput (juce::dsp::AudioBlock<floa
     toneLowPass2.reset();
 }
 
+namespace
+{
+/** Channel pointers of a group of adjacent channels. */
+template <size_t groupSize>
+std::array<float*, groupSize> channelGroup (const juce::dsp::AudioBlock<float>& block, size_t firstChannel) noexcept
+{
+    std::array<float*, groupSize> pointers {};
+    for (size_t c = 0; c < groupSize; ++c)
+        pointers[c] = block.getChannelPointer (firstChannel + c);
+    return pointers;
+}
+} // namespace
+
+template <size_t groupSize>
+void TarvikAudioProcessor::highPassAndDrive (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> dry,
+                                             size_t firstChannel) noexcept
+{
+    const auto wet = channelGroup<groupSize> (block, firstChannel);
+    const auto driven = channelGroup<groupSize> (dry, firstChannel);
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+        for (size_t c = 0; c < groupSize; ++c)
+        {
+            const auto x = wet[c][i];
+            driven[c][i] = driveGain.processSample (x);
+            wet[c][i] = driveGain.processSample (inputHighPass.processSample ((int) (firstChannel + c), x));
+        }
+}
+
+template <size_t groupSize>
+void TarvikAudioProcessor::toneAndLevel (juce::dsp::AudioBlock<float> block, size_t firstChannel) noexcept
+{
+    const auto wet = channelGroup<groupSize> (block, firstChannel);
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+        for (size_t c = 0; c < groupSize; ++c)
+        {
+            const auto channel = (int) (firstChannel + c);
+            const auto low = toneLowPass2.processSample (channel, toneLowPass1.processSample (channel, wet[c][i]));
+            wet[c][i] = outputGain.processSample (low);
+        }
+}
+
 void TarvikAudioProcessor::processPiece (juce::dsp::AudioBlock<float> block) noexcept
 {
+    const auto numChannels = block.getNumChannels();
     auto dry = juce::dsp::AudioBlock<float> (dryCopy)
-                   .getSubsetChannelBlock (0, block.getNumChannels())
+                   .getSubsetChannelBlock (0, numChannels)
                    .getSubBlock (0, block.getNumSamples());
-    dry.copyFrom (block);
+
+    // Each first-order filter is a recurrence: run over a whole block on its own, every sample
+    // waits for the one before. Run sample by sample, two channels at a time, next to the gains,
+    // the chains overlap. Same arithmetic in the same order; the filters' end-of-block snapping
+    // of tiny states, which only their block call does, is done here.
+    for (size_t first = 0; first < numChannels; first += 2)
+        if (numChannels - first >= 2)
+            highPassAndDrive<2> (block, dry, first);
+        else
+            highPassAndDrive<1> (block, dry, first);
+    inputHighPass.snapToZero();
 
     const juce::dsp::ProcessContextReplacing<float> context (block);
-    inputHighPass.process (context);
-    driveGain.process (context);
-    driveGain.process (juce::dsp::ProcessContextReplacing<float> (dry));
     bias.process (context);
     waveshaper.process (context);
     dcBlocker.process (context);
     dryWetMixer.pushDrySamples (dry);
     dryWetMixer.mixWetSamples (block);
-    toneLowPass1.process (context);
-    toneLowPass2.process (context);
-    outputGain.process (context);
+
+    for (size_t first = 0; first < numChannels; first += 2)
+        if (numChannels - first >= 2)
+            toneAndLevel<2> (block, first);
+        else
+            toneAndLevel<1> (block, first);
+    toneLowPass1.snapToZero();
+    toneLowPass2.snapToZero();
 }
 
 //==============================================================================
