@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace tarvik::bench
+{
+// The cases, and the names the report finds them by.
+inline constexpr int audioRates[] { 44100, 48000, 96000 };
+inline constexpr int audioBlockSizes[] { 32, 64, 512, 2048 };
+inline constexpr const char* processBlockName = "processBlock";
+inline constexpr const char* yardstickName = "yardstick";
+inline constexpr const char* editorFirstOpenName = "editor_first_open";
+inline constexpr const char* editorReopenName = "editor_reopen";
+inline constexpr const char* knobTurnName = "knob_turn";
+inline constexpr const char* pluginCreateName = "vst3_create_prepare_destroy";
+
+void registerAudioBenchmarks (int repetitions);
+void registerEditorBenchmarks (int repetitions);
+void registerHostingBenchmarks (int repetitions);
+
+// Figures that only a fresh process shows, each measured once per process.
+
+/** Opens the editor once; with nothing decoded yet, this decodes every picture. */
+double timeFirstEditorOpenMs();
+
+/** Scans the built VST3 and writes the description a host would keep. */
+bool describeBuiltPlugin (const juce::File& xmlFile);
+
+/** Loads the module, creates, prepares and destroys one instance from a kept description. */
+double timePluginLoadMs (const juce::File& xmlFile);
+} // namespace tarvik::bench

@@ -1,0 +1,138 @@
+// tarvik-bench: every figure of the plug-in's performance, and each against its goal.
+//
+//   tarvik-bench [--goal-rows FILE] [--repetitions N] [--processes N] [benchmark flags]
+//
+// Runs the Google Benchmark cases (processBlock and the yardstick, the editor, the hosting),
+// then measures what only a fresh process shows (the first editor open, the first load of the
+// module) in N child processes of its own, and prints the tables. --goal-rows also writes the
+// goal table's rows to FILE. The children are started as
+//   tarvik-bench --once editor-open | --once describe FILE | --once plugin-load FILE
+#include "Benchmarks.h"
+#include "Report.h"
+#include "SettledChain.h"
+
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <optional>
+
+namespace
+{
+using namespace tarvik::bench;
+
+int runOnce (const juce::StringArray& args)
+{
+    const juce::ScopedJuceInitialiser_GUI gui;
+    const auto what = args[2];
+
+    if (what == "editor-open")
+        std::cout << timeFirstEditorOpenMs() << '\n';
+    else if (what == "describe")
+        return describeBuiltPlugin (juce::File (args[3])) ? 0 : 1;
+    else if (what == "plugin-load")
+        std::cout << timePluginLoadMs (juce::File (args[3])) << '\n';
+    else
+        return 2;
+
+    return 0;
+}
+
+/** Runs "tarvik-bench --once ..." in a child process; its output, if it succeeded. */
+std::optional<juce::String> runOnceInChild (juce::StringArray onceArgs)
+{
+    onceArgs.insert (0, "--once");
+    onceArgs.insert (0, juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName());
+
+    juce::ChildProcess child;
+    if (! child.start (onceArgs))
+        return std::nullopt;
+
+    const auto output = child.readAllProcessOutput();
+    if (child.getExitCode() != 0)
+        return std::nullopt;
+    return output;
+}
+
+/** Median of one figure over fresh processes. */
+double medianOverProcesses (const juce::StringArray& onceArgs, int processes)
+{
+    std::vector<double> values;
+    for (int i = 0; i < processes; ++i)
+        if (const auto output = runOnceInChild (onceArgs))
+            if (const auto value = output->trim().getDoubleValue(); value > 0.0)
+                values.push_back (value);
+
+    if (values.empty())
+        return -1.0;
+
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+FreshProcessFigures measureFreshProcesses (int processes)
+{
+    FreshProcessFigures figures;
+    figures.processes = processes;
+    figures.editorFirstOpenMs = medianOverProcesses ({ "editor-open" }, processes);
+
+    const juce::TemporaryFile description (".xml");
+    const auto path = description.getFile().getFullPathName();
+    if (runOnceInChild ({ "describe", path }).has_value())
+        figures.pluginLoadMs = medianOverProcesses ({ "plugin-load", path }, processes);
+
+    return figures;
+}
+
+/** Takes "--name value" out of the arguments. */
+juce::String takeOption (std::vector<char*>& args, const char* name, const char* fallback)
+{
+    for (size_t i = 1; i + 1 < args.size(); ++i)
+        if (juce::String (args[i]) == name)
+        {
+            juce::String value (args[i + 1]);
+            args.erase (args.begin() + (long) i, args.begin() + (long) i + 2);
+            return value;
+        }
+    return fallback;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc >= 3 && juce::String (argv[1]) == "--once")
+        return runOnce (juce::StringArray (argv, argc));
+
+    std::vector<char*> args (argv, argv + argc);
+    const auto goalRowsPath = takeOption (args, "--goal-rows", "");
+    const auto repetitions = takeOption (args, "--repetitions", "5").getIntValue();
+    const auto processes = takeOption (args, "--processes", "5").getIntValue();
+
+    auto count = (int) args.size();
+    benchmark::Initialize (&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments (count, args.data()))
+        return 2;
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    registerAudioBenchmarks (repetitions);
+    registerEditorBenchmarks (repetitions);
+    registerHostingBenchmarks (repetitions);
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+
+    const auto fresh = measureFreshProcesses (processes);
+    const auto difference = largestDifferenceFromYardstick (48000.0, 512, 2);
+
+    std::ofstream goalRowsFile;
+    if (goalRowsPath.isNotEmpty())
+        goalRowsFile.open (goalRowsPath.toStdString(), std::ios::app);
+
+    printReport (reporter, fresh, difference, std::cout, goalRowsFile);
+    return 0;
+}

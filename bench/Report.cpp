@@ -1,0 +1,150 @@
+#include "Report.h"
+
+#include "Benchmarks.h"
+
+#include <cstdio>
+
+namespace tarvik::bench
+{
+namespace
+{
+// Decoded size of every picture once: 301 knob frames of 253 x 253, two pedal faces of
+// 556 x 955 and the 581 x 777 background, four bytes a pixel.
+constexpr double picturesOnceBytes = (301.0 * 253 * 253 + 2.0 * 556 * 955 + 581.0 * 777) * 4.0;
+
+std::string format (const char* pattern, double value)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), pattern, value);
+    return text;
+}
+
+std::string audioName (const char* name, int rate, int block, int channels)
+{
+    return std::string (name) + "/rate:" + std::to_string (rate) + "/block:" + std::to_string (block)
+           + "/channels:" + std::to_string (channels);
+}
+
+/** ns per sample per channel, from the processor's or the yardstick's median. */
+double nsPerSample (const CollectingReporter& results, const char* name, int rate, int block, int channels)
+{
+    if (auto* run = results.median (audioName (name, rate, block, channels)))
+        if (auto found = run->counters.find ("per_sample_per_channel"); found != run->counters.end())
+            return found->second.value * 1e9;
+    return -1.0;
+}
+
+double realMilliseconds (const CollectingReporter& results, const char* name)
+{
+    if (auto* run = results.median (name))
+        return run->GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run->time_unit) * 1e3;
+    return -1.0;
+}
+
+double counter (const CollectingReporter& results, const char* name, const char* counterName)
+{
+    if (auto* run = results.median (name))
+        if (auto found = run->counters.find (counterName); found != run->counters.end())
+            return found->second.value;
+    return -1.0;
+}
+
+struct GoalRow
+{
+    std::string figure, measured, goal;
+    double value, limit;   // value / limit <= 1 meets the goal
+};
+
+std::string markdown (const GoalRow& row)
+{
+    const auto ratio = row.value >= 0.0 ? format ("%.2f", row.value / row.limit) : std::string ("n/a");
+    const auto verdict = row.value < 0.0 ? "" : (row.value <= row.limit ? " (met)" : " (not met)");
+    return "| " + row.figure + " | " + row.measured + " | " + row.goal + " | " + ratio + verdict + " |\n";
+}
+} // namespace
+
+void CollectingReporter::ReportRuns (const std::vector<Run>& runs)
+{
+    for (const auto& run : runs)
+        if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && ! run.error_occurred)
+            medians[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = run;
+
+    ConsoleReporter::ReportRuns (runs);
+}
+
+const CollectingReporter::Run* CollectingReporter::median (const std::string& nameWithArgs) const
+{
+    const auto found = medians.find (nameWithArgs);
+    return found != medians.end() ? &found->second : nullptr;
+}
+
+void printReport (const CollectingReporter& results, const FreshProcessFigures& fresh, float yardstickDifference,
+                  std::ostream& out, std::ostream& goalRows)
+{
+    out << "\nprocessBlock and the yardstick, ns per sample per channel (medians; CPU time)\n\n"
+        << "| rate | block | channels | processBlock | yardstick | processBlock / yardstick |\n"
+        << "|---|---|---|---|---|---|\n";
+
+    for (const auto rate : audioRates)
+        for (const auto block : audioBlockSizes)
+            for (const auto channels : { 1, 2 })
+            {
+                const auto tarvik = nsPerSample (results, processBlockName, rate, block, channels);
+                const auto yardstick = nsPerSample (results, yardstickName, rate, block, channels);
+                if (tarvik < 0.0 || yardstick < 0.0)
+                    continue;
+                out << "| " << rate << " | " << block << " | " << (channels == 1 ? "mono" : "stereo") << " | "
+                    << format ("%.2f", tarvik) << " | " << format ("%.2f", yardstick) << " | "
+                    << format ("%.2f", tarvik / yardstick) << " |\n";
+            }
+
+    out << "\nYardstick against processBlock on the same signal: largest difference "
+        << format ("%g", yardstickDifference) << " (the same arithmetic, sample for sample)\n";
+
+    std::vector<GoalRow> rows;
+
+    const auto tarvik = nsPerSample (results, processBlockName, 48000, 512, 2);
+    const auto yardstick = nsPerSample (results, yardstickName, 48000, 512, 2);
+    if (tarvik > 0.0 && yardstick > 0.0)
+        rows.push_back ({ "processBlock / yardstick, 48 kHz, 512, stereo (time)",
+                          format ("%.2f", tarvik / yardstick) + " (" + format ("%.2f", tarvik) + " / "
+                              + format ("%.2f", yardstick) + " ns)",
+                          "<= 1.25", tarvik / yardstick, 1.25 });
+
+    const auto processes = " (fresh process, median of " + std::to_string (fresh.processes) + ")";
+    rows.push_back ({ "Editor first open" + processes, format ("%.1f ms", fresh.editorFirstOpenMs),
+                      "<= 150 ms", fresh.editorFirstOpenMs, 150.0 });
+
+    const auto firstOpen = realMilliseconds (results, editorFirstOpenName);
+    rows.push_back ({ "Editor first open (image cache emptied, same process)", format ("%.1f ms", firstOpen),
+                      "<= 150 ms", firstOpen, 150.0 });
+
+    const auto reopen = realMilliseconds (results, editorReopenName);
+    rows.push_back ({ "Editor reopen, pictures still cached", format ("%.2f ms", reopen), "<= 20 ms", reopen, 20.0 });
+
+    const auto knobTurnUs = realMilliseconds (results, knobTurnName) * 1e3;
+    rows.push_back ({ "Knob turn (value change to repaint request)", format ("%.1f us", knobTurnUs),
+                      "well under 1 ms", knobTurnUs, 1000.0 });
+
+    const auto pictures = counter (results, editorFirstOpenName, "decoded_picture_bytes");
+    const auto heap = counter (results, editorFirstOpenName, "heap_growth_bytes");
+    rows.push_back ({ "Decoded pictures (heap growth on first open)",
+                      format ("%.1f MB", pictures / 1e6) + " (" + format ("%.1f MB", heap / 1e6) + ")",
+                      format ("each picture once, w x h x 4 = %.1f MB", picturesOnceBytes / 1e6),
+                      pictures, picturesOnceBytes });
+
+    rows.push_back ({ "VST3 load module + create + prepare + destroy" + processes,
+                      format ("%.1f ms", fresh.pluginLoadMs), "<= 30 ms", fresh.pluginLoadMs, 30.0 });
+
+    const auto create = realMilliseconds (results, pluginCreateName);
+    rows.push_back ({ "VST3 create + prepare + destroy, module already loaded", format ("%.2f ms", create),
+                      "<= 30 ms", create, 30.0 });
+
+    out << "\n| figure | measured | goal | measured / goal |\n|---|---|---|---|\n";
+    for (const auto& row : rows)
+    {
+        out << markdown (row);
+        goalRows << markdown (row);
+    }
+}
+} // namespace tarvik::bench

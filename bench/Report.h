@@ -1,0 +1,36 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+
+namespace tarvik::bench
+{
+/** Prints as the console reporter does and keeps each benchmark's median for the report. */
+class CollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override;
+
+    /** The median over the repetitions of "name/arg:value/...", or nullptr if it did not run. */
+    const Run* median (const std::string& nameWithArgs) const;
+
+private:
+    std::map<std::string, Run> medians;
+};
+
+/** Medians over fresh processes, one measurement each. */
+struct FreshProcessFigures
+{
+    int processes = 0;
+    double editorFirstOpenMs = -1.0;
+    double pluginLoadMs = -1.0;
+};
+
+/** The processBlock grid with the yardstick, then every figure against its goal. The goal
+    rows, as Markdown table rows, are also written to goalRows (for the combined table). */
+void printReport (const CollectingReporter&, const FreshProcessFigures&, float yardstickDifference,
+                  std::ostream& out, std::ostream& goalRows);
+} // namespace tarvik::bench
