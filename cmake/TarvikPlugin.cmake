@@ -43,6 +43,8 @@ target_compile_definitions(Tarvik PUBLIC
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
+    # Debug builds would otherwise print the framework's version into a host's (or a tool's) stderr.
+    JUCE_DISABLE_JUCE_VERSION_PRINTING=1
     # The tests and tools host the built binaries through this same framework build.
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_LV2=1
