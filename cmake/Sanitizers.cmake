@@ -5,7 +5,10 @@ set(TARVIK_SANITIZE "" CACHE STRING "Sanitizers to build with (thread, or addres
 if(TARVIK_SANITIZE)
     set(flags "-fsanitize=${TARVIK_SANITIZE}" -fno-omit-frame-pointer -g)
     if(TARVIK_SANITIZE MATCHES "undefined")
-        list(APPEND flags -fno-sanitize-recover=undefined -fno-sanitize=vptr)
+        # The framework hands memcpy a null pointer with a zero length (empty memory blocks):
+        # harmless, but UB by the letter. That one check reports and goes on, so that the
+        # suppressions file can silence the framework's cases and ours still show.
+        list(APPEND flags -fno-sanitize-recover=undefined -fsanitize-recover=nonnull-attribute -fno-sanitize=vptr)
     endif()
     add_compile_options(${flags})
     add_link_options("-fsanitize=${TARVIK_SANITIZE}")
