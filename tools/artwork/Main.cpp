@@ -138,7 +138,7 @@ int main (int argc, char** argv)
         if (! sheetFile.empty())
         {
             const auto sheet = renderContactSheet (art);
-            writeFile (sheetFile, encodePng (toRgba8 (sheet), sheet.width, sheet.height, 8));
+            writeFile (sheetFile, encodePng (toRgba8 (sheet), sheet.width, sheet.height, 8, compactPng));
             std::printf ("contact sheet: %s\n", sheetFile.c_str());
         }
     }

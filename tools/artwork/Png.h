@@ -7,16 +7,19 @@
 namespace artwork
 {
 
-/** How a picture is written. The plug-in decodes ~80 MB of pixels when its editor opens, so the
-    defaults favour decoding speed. Rows choose between the "sub" and "up" filters only: undoing
-    them is a byte add. libpng's full search picks Paeth for many rows, and the knob strip then
-    takes ~1.5 times the instructions to decode for files only 0.4 % smaller. zlib's strongest
-    level costs time only here, and smaller files inflate no slower. */
+/** How a picture is written. The plug-in decodes all 304 pictures (~80 MB of pixels) when its
+    editor first opens, so the pictures it embeds are written for decoding speed, not size:
+    unfiltered rows in stored (uncompressed) deflate blocks. Decoding them is then copies and the
+    format's checksums, with no inflating and no unfiltering: about a third of the time of the
+    best compressed choice, for files five times as large (README.md has the measurements). */
 struct PngSettings
 {
-    int filters = 0x10 | 0x20;  // PNG_FILTER_SUB | PNG_FILTER_UP
-    int level = 9;
+    int filters = 0x08;  // PNG_FILTER_NONE
+    int level = 0;       // zlib: stored blocks
 };
+
+/** For pictures only people look at, such as the contact sheet: small, and still quick to open. */
+inline constexpr PngSettings compactPng { 0x10 | 0x20, 9 };  // PNG_FILTER_SUB | PNG_FILTER_UP
 
 /** Encodes RGBA rows (8 or 16 bits per channel; 16-bit samples big-endian) to a PNG file image. */
 std::vector<uint8_t> encodePng (const std::vector<uint8_t>& rgba, int width, int height,
