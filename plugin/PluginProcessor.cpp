@@ -106,17 +106,20 @@ void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto numChannels = juce::jmin (buffer.getNumChannels(), preparedChannels);
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), (size_t) numChannels, (size_t) numSamples);
 
+    // Each piece gets its own check: the filters clean their memories at the end of a piece, so
+    // a bad sample in an early piece does not reach the block's last sample.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
-        processPiece (block.getSubBlock ((size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start)));
-
-    if (numSamples > 0)
-        recoverFromNonFiniteInput (block);
+    {
+        const auto piece = block.getSubBlock ((size_t) start, (size_t) juce::jmin (preparedBlockSize, numSamples - start));
+        processPiece (piece);
+        recoverFromNonFiniteInput (piece);
+    }
 }
 
 void TarvikAudioProcessor::recoverFromNonFiniteInput (juce::dsp::AudioBlock<float> block) noexcept
 {
     // A NaN or infinity from upstream lodges in the filter memories and would keep every later
-    // block NaN. Once there it reaches the last sample of its channel, so that is all we check.
+    // block NaN. Within one piece it reaches the piece's last sample, so that is all we check.
     bool finite = true;
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
         finite = finite && std::isfinite (block.getSample ((int) channel, (int) block.getNumSamples() - 1));

@@ -390,3 +390,32 @@ TEST (Processing, SilenceAfterALoudBlockDecaysWithoutSubnormals)
             }
     }
 }
+
+TEST (Processing, NonFiniteInputInABlockLongerThanPreparedIsSilencedInEveryPiece)
+{
+    // Such a block runs in pieces of the prepared size, and the filters clean their memories at
+    // the end of each piece: a bad sample in an early piece must not rely on reaching the last.
+    struct Case
+    {
+        int prepared, blockSize, badPosition;
+    };
+    const Case cases[] = { { 1, 2, 0 }, { 64, 256, 10 }, { 64, 256, 63 }, { 64, 256, 200 }, { 100, 250, 150 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("prepared " + std::to_string (c.prepared) + ", block " + std::to_string (c.blockSize)
+                      + ", bad sample at " + std::to_string (c.badPosition));
+        TarvikAudioProcessor processor;
+        processor.prepareToPlay (48000.0, c.prepared);
+
+        auto block = noiseBlock (2, c.blockSize, 3);
+        block.setSample (1, c.badPosition, std::numeric_limits<float>::quiet_NaN());
+        process (processor, block);
+
+        int nonFinite = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.blockSize; ++i)
+                nonFinite += std::isfinite (block.getSample (ch, i)) ? 0 : 1;
+        EXPECT_EQ (nonFinite, 0);
+    }
+}
