@@ -154,70 +154,60 @@ std::array<float*, groupSize> channelGroup (const juce::dsp::AudioBlock<float>& 
         pointers[c] = block.getChannelPointer (firstChannel + c);
     return pointers;
 }
+
+/** Runs filters over a block sample by sample, the channels of a group side by side, then snaps
+    their tiny states to zero as their own block call does. */
+template <size_t groupSize, typename... Filters>
+void filterInterleaved (const juce::dsp::AudioBlock<float>& block, size_t firstChannel, Filters&... filters) noexcept
+{
+    const auto samples = channelGroup<groupSize> (block, firstChannel);
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+        for (size_t c = 0; c < groupSize; ++c)
+        {
+            auto y = samples[c][i];
+            ((y = filters.processSample ((int) (firstChannel + c), y)), ...);
+            samples[c][i] = y;
+        }
+
+    (filters.snapToZero(), ...);
+}
+
+template <typename... Filters>
+void filterInterleaved (const juce::dsp::AudioBlock<float>& block, Filters&... filters) noexcept
+{
+    const auto numChannels = block.getNumChannels();
+
+    for (size_t first = 0; first < numChannels; first += 2)
+        if (numChannels - first >= 2)
+            filterInterleaved<2> (block, first, filters...);
+        else
+            filterInterleaved<1> (block, first, filters...);
+}
 } // namespace
-
-template <size_t groupSize>
-void TarvikAudioProcessor::highPassAndDrive (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> dry,
-                                             size_t firstChannel) noexcept
-{
-    const auto wet = channelGroup<groupSize> (block, firstChannel);
-    const auto driven = channelGroup<groupSize> (dry, firstChannel);
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
-        for (size_t c = 0; c < groupSize; ++c)
-        {
-            const auto x = wet[c][i];
-            driven[c][i] = driveGain.processSample (x);
-            wet[c][i] = driveGain.processSample (inputHighPass.processSample ((int) (firstChannel + c), x));
-        }
-}
-
-template <size_t groupSize>
-void TarvikAudioProcessor::toneAndLevel (juce::dsp::AudioBlock<float> block, size_t firstChannel) noexcept
-{
-    const auto wet = channelGroup<groupSize> (block, firstChannel);
-
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
-        for (size_t c = 0; c < groupSize; ++c)
-        {
-            const auto channel = (int) (firstChannel + c);
-            const auto low = toneLowPass2.processSample (channel, toneLowPass1.processSample (channel, wet[c][i]));
-            wet[c][i] = outputGain.processSample (low);
-        }
-}
 
 void TarvikAudioProcessor::processPiece (juce::dsp::AudioBlock<float> block) noexcept
 {
-    const auto numChannels = block.getNumChannels();
     auto dry = juce::dsp::AudioBlock<float> (dryCopy)
-                   .getSubsetChannelBlock (0, numChannels)
+                   .getSubsetChannelBlock (0, block.getNumChannels())
                    .getSubBlock (0, block.getNumSamples());
 
-    // Each first-order filter is a recurrence: run over a whole block on its own, every sample
-    // waits for the one before. Run sample by sample, two channels at a time, next to the gains,
-    // the chains overlap. Same arithmetic in the same order; the filters' end-of-block snapping
-    // of tiny states, which only their block call does, is done here.
-    for (size_t first = 0; first < numChannels; first += 2)
-        if (numChannels - first >= 2)
-            highPassAndDrive<2> (block, dry, first);
-        else
-            highPassAndDrive<1> (block, dry, first);
-    inputHighPass.snapToZero();
+    // The dry copy is taken with its drive gain in one pass: the gain has no ramp, so this is
+    // the same product as copying first and applying the gain after the high-pass.
+    driveGain.process (juce::dsp::ProcessContextNonReplacing<float> (block, dry));
 
+    // A first-order filter is a recurrence: run over a block on its own, every sample waits for
+    // the one before. Run sample by sample with the channels side by side, the chains overlap.
     const juce::dsp::ProcessContextReplacing<float> context (block);
+    filterInterleaved (block, inputHighPass);
+    driveGain.process (context);
     bias.process (context);
     waveshaper.process (context);
     dcBlocker.process (context);
     dryWetMixer.pushDrySamples (dry);
     dryWetMixer.mixWetSamples (block);
-
-    for (size_t first = 0; first < numChannels; first += 2)
-        if (numChannels - first >= 2)
-            toneAndLevel<2> (block, first);
-        else
-            toneAndLevel<1> (block, first);
-    toneLowPass1.snapToZero();
-    toneLowPass2.snapToZero();
+    filterInterleaved (block, toneLowPass1, toneLowPass2);
+    outputGain.process (context);
 }
 
 //==============================================================================

@@ -95,10 +95,6 @@ private:
         prepareToPlay, when no block runs. */
     void takePublishedSettings() noexcept;
     void processPiece (juce::dsp::AudioBlock<float> block) noexcept;
-    template <size_t groupSize>
-    void highPassAndDrive (juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> dry, size_t firstChannel) noexcept;
-    template <size_t groupSize>
-    void toneAndLevel (juce::dsp::AudioBlock<float> block, size_t firstChannel) noexcept;
     void recoverFromNonFiniteInput (juce::dsp::AudioBlock<float> block) noexcept;
 
     PublishedSettings published;
