@@ -123,7 +123,7 @@ void printReport (const CollectingReporter& results, const FreshProcessFigures& 
     rows.push_back ({ "Editor reopen, pictures still cached", format ("%.2f ms", reopen), "<= 20 ms", reopen, 20.0 });
 
     const auto knobTurnUs = realMilliseconds (results, knobTurnName) * 1e3;
-    rows.push_back ({ "Knob turn (value change to repaint request)", format ("%.1f us", knobTurnUs),
+    rows.push_back ({ "Knob turn (value change to repaint request)", format ("%.2f us", knobTurnUs),
                       "well under 1 ms", knobTurnUs, 1000.0 });
 
     const auto pictures = counter (results, editorFirstOpenName, "decoded_picture_bytes");
