@@ -71,12 +71,15 @@ void yardstickBenchmark (benchmark::State& state)
         yardstick.process (channels, numChannels, blockSize);
     });
 }
+bool isGoalCase (int rate, int block, int channels)
+{
+    return rate == goalRate && block == goalBlockSize && channels == goalChannels;
+}
 } // namespace
 
 void registerAudioBenchmarks (int repetitions)
 {
-    // Each case runs the processor and then the yardstick, so that a pair sees the same load
-    // on the machine.
+    // The goal's case gets more repetitions: its ratio is the figure that matters most.
     for (const auto rate : audioRates)
         for (const auto block : audioBlockSizes)
             for (const auto channels : { 1, 2 })
@@ -86,7 +89,7 @@ void registerAudioBenchmarks (int repetitions)
                         ->ArgNames ({ "rate", "block", "channels" })
                         ->Args ({ rate, block, channels })
                         ->MinTime (0.1)
-                        ->Repetitions (repetitions)
+                        ->Repetitions (isGoalCase (rate, block, channels) ? 3 * repetitions : repetitions)
                         ->ReportAggregatesOnly (true)
                         ->Unit (benchmark::kMicrosecond);
 }

@@ -7,6 +7,7 @@ namespace tarvik::bench
 // The cases, and the names the report finds them by.
 inline constexpr int audioRates[] { 44100, 48000, 96000 };
 inline constexpr int audioBlockSizes[] { 32, 64, 512, 2048 };
+inline constexpr int goalRate = 48000, goalBlockSize = 512, goalChannels = 2;   // the ratio's goal applies here
 inline constexpr const char* processBlockName = "processBlock";
 inline constexpr const char* yardstickName = "yardstick";
 inline constexpr const char* editorFirstOpenName = "editor_first_open";

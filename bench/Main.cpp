@@ -2,9 +2,10 @@
 //
 //   tarvik-bench [--goal-rows FILE] [--repetitions N] [--processes N] [benchmark flags]
 //
-// Runs the Google Benchmark cases (processBlock and the yardstick, the editor, the hosting),
-// then measures what only a fresh process shows (the first editor open, the first load of the
-// module) in N child processes of its own, and prints the tables. --goal-rows also writes the
+// Runs the Google Benchmark cases (processBlock and the yardstick, the editor, the hosting), each
+// repeated and the repetitions interleaved at random, then measures what only a fresh process
+// shows (the first editor open, the first load of the module) in N child processes of its own
+// (default 7), and prints the tables. --goal-rows also writes the
 // goal table's rows to FILE. The children are started as
 //   tarvik-bench --once editor-open | --once describe FILE | --once plugin-load FILE
 #include "Benchmarks.h"
@@ -57,8 +58,8 @@ std::optional<juce::String> runOnceInChild (juce::StringArray onceArgs)
     return output;
 }
 
-/** Median of one figure over fresh processes. */
-double medianOverProcesses (const juce::StringArray& onceArgs, int processes)
+/** One figure over fresh processes, one measurement each. */
+Spread overProcesses (const juce::StringArray& onceArgs, int processes)
 {
     std::vector<double> values;
     for (int i = 0; i < processes; ++i)
@@ -67,22 +68,21 @@ double medianOverProcesses (const juce::StringArray& onceArgs, int processes)
                 values.push_back (value);
 
     if (values.empty())
-        return -1.0;
+        return {};
 
     std::sort (values.begin(), values.end());
-    return values[values.size() / 2];
+    return { (int) values.size(), values.front(), values[values.size() / 2], values.back() };
 }
 
 FreshProcessFigures measureFreshProcesses (int processes)
 {
     FreshProcessFigures figures;
-    figures.processes = processes;
-    figures.editorFirstOpenMs = medianOverProcesses ({ "editor-open" }, processes);
+    figures.editorFirstOpenMs = overProcesses ({ "editor-open" }, processes);
 
     const juce::TemporaryFile description (".xml");
     const auto path = description.getFile().getFullPathName();
     if (runOnceInChild ({ "describe", path }).has_value())
-        figures.pluginLoadMs = medianOverProcesses ({ "plugin-load", path }, processes);
+        figures.pluginLoadMs = overProcesses ({ "plugin-load", path }, processes);
 
     return figures;
 }
@@ -109,7 +109,13 @@ int main (int argc, char** argv)
     std::vector<char*> args (argv, argv + argc);
     const auto goalRowsPath = takeOption (args, "--goal-rows", "");
     const auto repetitions = takeOption (args, "--repetitions", "5").getIntValue();
-    const auto processes = takeOption (args, "--processes", "5").getIntValue();
+    const auto processes = takeOption (args, "--processes", "7").getIntValue();
+
+    // Repetitions of all cases in random order, so that a busy spell on a shared machine falls
+    // on several cases a little rather than on one case entirely.
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of (args.begin(), args.end(), [] (const char* a) { return juce::String (a).contains ("interleaving"); }))
+        args.insert (args.begin() + 1, interleave);
 
     auto count = (int) args.size();
     benchmark::Initialize (&count, args.data());
@@ -127,7 +133,7 @@ int main (int argc, char** argv)
     benchmark::Shutdown();
 
     const auto fresh = measureFreshProcesses (processes);
-    const auto difference = largestDifferenceFromYardstick (48000.0, 512, 2);
+    const auto difference = largestDifferenceFromYardstick (goalRate, goalBlockSize, goalChannels);
 
     std::ofstream goalRowsFile;
     if (goalRowsPath.isNotEmpty())

@@ -49,6 +49,12 @@ double counter (const CollectingReporter& results, const char* name, const char*
     return -1.0;
 }
 
+std::string spreadMs (const Spread& spread)
+{
+    return format ("%.1f ms", spread.median) + " (" + format ("%.1f", spread.least) + " to "
+           + format ("%.1f", spread.most) + ", " + std::to_string (spread.count) + " processes)";
+}
+
 struct GoalRow
 {
     std::string figure, measured, goal;
@@ -103,17 +109,16 @@ void printReport (const CollectingReporter& results, const FreshProcessFigures& 
 
     std::vector<GoalRow> rows;
 
-    const auto tarvik = nsPerSample (results, processBlockName, 48000, 512, 2);
-    const auto yardstick = nsPerSample (results, yardstickName, 48000, 512, 2);
+    const auto tarvik = nsPerSample (results, processBlockName, goalRate, goalBlockSize, goalChannels);
+    const auto yardstick = nsPerSample (results, yardstickName, goalRate, goalBlockSize, goalChannels);
     if (tarvik > 0.0 && yardstick > 0.0)
         rows.push_back ({ "processBlock / yardstick, 48 kHz, 512, stereo (time)",
                           format ("%.2f", tarvik / yardstick) + " (" + format ("%.2f", tarvik) + " / "
                               + format ("%.2f", yardstick) + " ns)",
                           "<= 1.25", tarvik / yardstick, 1.25 });
 
-    const auto processes = " (fresh process, median of " + std::to_string (fresh.processes) + ")";
-    rows.push_back ({ "Editor first open" + processes, format ("%.1f ms", fresh.editorFirstOpenMs),
-                      "<= 150 ms", fresh.editorFirstOpenMs, 150.0 });
+    rows.push_back ({ "Editor first open, fresh process (median; range)", spreadMs (fresh.editorFirstOpenMs),
+                      "<= 150 ms", fresh.editorFirstOpenMs.median, 150.0 });
 
     const auto firstOpen = realMilliseconds (results, editorFirstOpenName);
     rows.push_back ({ "Editor first open (image cache emptied, same process)", format ("%.1f ms", firstOpen),
@@ -133,8 +138,8 @@ void printReport (const CollectingReporter& results, const FreshProcessFigures& 
                       format ("each picture once, w x h x 4 = %.1f MB", picturesOnceBytes / 1e6),
                       pictures, picturesOnceBytes });
 
-    rows.push_back ({ "VST3 load module + create + prepare + destroy" + processes,
-                      format ("%.1f ms", fresh.pluginLoadMs), "<= 30 ms", fresh.pluginLoadMs, 30.0 });
+    rows.push_back ({ "VST3 load module + create + prepare + destroy, fresh process (median; range)",
+                      spreadMs (fresh.pluginLoadMs), "<= 30 ms", fresh.pluginLoadMs.median, 30.0 });
 
     const auto create = realMilliseconds (results, pluginCreateName);
     rows.push_back ({ "VST3 create + prepare + destroy, module already loaded", format ("%.2f ms", create),

@@ -21,12 +21,17 @@ private:
     std::map<std::string, Run> medians;
 };
 
-/** Medians over fresh processes, one measurement each. */
+/** A figure measured several times: how many, the least, the median and the most. */
+struct Spread
+{
+    int count = 0;
+    double least = -1.0, median = -1.0, most = -1.0;
+};
+
+/** Figures from fresh processes, one measurement each, in ms. */
 struct FreshProcessFigures
 {
-    int processes = 0;
-    double editorFirstOpenMs = -1.0;
-    double pluginLoadMs = -1.0;
+    Spread editorFirstOpenMs, pluginLoadMs;
 };
 
 /** The processBlock grid with the yardstick, then every figure against its goal. The goal
