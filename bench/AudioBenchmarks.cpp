@@ -85,12 +85,10 @@ void registerAudioBenchmarks (int repetitions)
             for (const auto channels : { 1, 2 })
                 for (const auto& [name, function] : { std::pair { processBlockName, processBlockBenchmark },
                                                       std::pair { yardstickName, yardstickBenchmark } })
-                    benchmark::RegisterBenchmark (name, function)
+                    repeated (benchmark::RegisterBenchmark (name, function), isGoalCase (rate, block, channels) ? 3 * repetitions : repetitions)
                         ->ArgNames ({ "rate", "block", "channels" })
                         ->Args ({ rate, block, channels })
                         ->MinTime (0.1)
-                        ->Repetitions (isGoalCase (rate, block, channels) ? 3 * repetitions : repetitions)
-                        ->ReportAggregatesOnly (true)
                         ->Unit (benchmark::kMicrosecond);
 }
 } // namespace tarvik::bench

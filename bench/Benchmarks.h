@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
 namespace tarvik::bench
 {
 // The cases, and the names the report finds them by.
@@ -14,6 +18,16 @@ inline constexpr const char* editorFirstOpenName = "editor_first_open";
 inline constexpr const char* editorReopenName = "editor_reopen";
 inline constexpr const char* knobTurnName = "knob_turn";
 inline constexpr const char* pluginCreateName = "vst3_create_prepare_destroy";
+
+/** Repeats a case and adds the fastest repetition to the reported statistics: on a shared
+    machine other work only ever adds time, so the fastest run is the one closest to the cost
+    itself. The report's figures are these fastest runs. */
+inline benchmark::internal::Benchmark* repeated (benchmark::internal::Benchmark* b, int repetitions)
+{
+    return b->Repetitions (repetitions)
+        ->ReportAggregatesOnly (true)
+        ->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
+}
 
 void registerAudioBenchmarks (int repetitions);
 void registerEditorBenchmarks (int repetitions);

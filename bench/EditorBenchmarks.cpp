@@ -153,14 +153,11 @@ double timeFirstEditorOpenMs()
 
 void registerEditorBenchmarks (int repetitions)
 {
-    benchmark::RegisterBenchmark (editorFirstOpenName, firstOpenBenchmark)
-        ->UseManualTime()->Iterations (2)->Repetitions (repetitions)->ReportAggregatesOnly (true)
-        ->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark (editorReopenName, reopenBenchmark)
-        ->UseManualTime()->MinTime (0.2)->Repetitions (repetitions)->ReportAggregatesOnly (true)
-        ->Unit (benchmark::kMillisecond);
-    benchmark::RegisterBenchmark (knobTurnName, knobTurnBenchmark)
-        ->MinTime (0.2)->Repetitions (repetitions)->ReportAggregatesOnly (true)
-        ->Unit (benchmark::kMicrosecond);
+    repeated (benchmark::RegisterBenchmark (editorFirstOpenName, firstOpenBenchmark), repetitions)
+        ->UseManualTime()->Iterations (2)->Unit (benchmark::kMillisecond);
+    repeated (benchmark::RegisterBenchmark (editorReopenName, reopenBenchmark), repetitions)
+        ->UseManualTime()->MinTime (0.2)->Unit (benchmark::kMillisecond);
+    repeated (benchmark::RegisterBenchmark (knobTurnName, knobTurnBenchmark), repetitions)
+        ->MinTime (0.2)->Unit (benchmark::kMicrosecond);
 }
 } // namespace tarvik::bench

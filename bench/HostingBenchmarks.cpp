@@ -87,8 +87,7 @@ double timePluginLoadMs (const juce::File& xmlFile)
 
 void registerHostingBenchmarks (int repetitions)
 {
-    benchmark::RegisterBenchmark (pluginCreateName, createPrepareDestroyBenchmark)
-        ->UseManualTime()->MinTime (0.2)->Repetitions (repetitions)->ReportAggregatesOnly (true)
-        ->Unit (benchmark::kMillisecond);
+    repeated (benchmark::RegisterBenchmark (pluginCreateName, createPrepareDestroyBenchmark), repetitions)
+        ->UseManualTime()->MinTime (0.2)->Unit (benchmark::kMillisecond);
 }
 } // namespace tarvik::bench

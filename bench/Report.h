@@ -8,17 +8,19 @@
 
 namespace tarvik::bench
 {
-/** Prints as the console reporter does and keeps each benchmark's median for the report. */
+/** Prints as the console reporter does and keeps each benchmark's fastest repetition and
+    median for the report. */
 class CollectingReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns (const std::vector<Run>& runs) override;
 
-    /** The median over the repetitions of "name/arg:value/...", or nullptr if it did not run. */
+    /** The fastest repetition or the median of "name/arg:value/...", or nullptr if it did not run. */
+    const Run* fastest (const std::string& nameWithArgs) const;
     const Run* median (const std::string& nameWithArgs) const;
 
 private:
-    std::map<std::string, Run> medians;
+    std::map<std::string, Run> fastestRuns, medians;
 };
 
 /** A figure measured several times: how many, the least, the median and the most. */
