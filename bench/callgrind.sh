@@ -51,8 +51,9 @@ for c in "${cases[@]}"; do
 
   if ((first)) && [[ -n "$goal_rows" ]]; then
     verdict=$(awk -v r="$ratio" 'BEGIN { printf "%.2f (%s)", r / 1.25, (r <= 1.25 ? "met" : "not met") }')
-    printf '| processBlock / yardstick, %s Hz, %s, %s (instructions) | %s (%s / %s per sample per channel) | <= 1.25 | %s |\n' \
-      "$rate" "$block" "$layout" "$ratio" "$tarvik" "$yardstick" "$verdict" >>"$goal_rows"
+    khz=$(awk -v r="$rate" 'BEGIN { printf "%g", r / 1000 }')
+    printf '| processBlock / yardstick, %s kHz, %s, %s (instructions) | %s (%s / %s per sample per channel) | <= 1.25 | %s |\n' \
+      "$khz" "$block" "$layout" "$ratio" "$tarvik" "$yardstick" "$verdict" >>"$goal_rows"
   fi
   first=0
 done
