@@ -104,6 +104,9 @@ private:
 };
 } // namespace
 
+// libFuzzer's entry point, declared for the missing-prototype warning.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     TarvikAudioProcessor processor;
@@ -136,7 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (int b = 0; b < numBlocks; ++b)
     {
         const auto numSamples = blockSizes[(size_t) b];
-        block.setSize (channels, numSamples, false, false, true);
         input.setSize (channels, numSamples, false, false, true);
 
         for (int c = 0; c < channels; ++c)
