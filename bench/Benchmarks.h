@@ -38,6 +38,14 @@ void registerHostingBenchmarks (int repetitions);
 /** Opens the editor once; with nothing decoded yet, this decodes every picture. */
 double timeFirstEditorOpenMs();
 
+/** The framework's image cache keeps an unused picture this long (its default). */
+inline constexpr int imageCacheRetentionMs = 5000;
+
+/** Opens and closes the editor, lets the message loop run until the image cache has dropped
+    every picture, then times opening it again: a user reopening the editor a minute later.
+    Negative if the pictures were still cached. */
+double timeEditorOpenAfterCacheRetentionMs();
+
 /** Scans the built VST3 and writes the description a host would keep. */
 bool describeBuiltPlugin (const juce::File& xmlFile);
 

@@ -1,6 +1,7 @@
 // The editor: opening it with the pictures still to decode and with them cached, the memory the
 // decoded pictures take, and one knob turn.
 #include "Benchmarks.h"
+#include "PictureDecoding.h"
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -146,6 +147,31 @@ void knobTurnBenchmark (benchmark::State& state)
 double timeFirstEditorOpenMs()
 {
     auto& processor = sharedProcessor();
+    const auto start = Clock::now();
+    OpenEditor open (processor);
+    return 1000.0 * secondsSince (start);
+}
+
+bool picturesCached()
+{
+    // A lookup that misses leaves the cache as it is; one that hits would renew the picture.
+    for (const auto& picture : embeddedPictures())
+        if (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) picture.data).isValid())
+            return true;
+    return false;
+}
+
+double timeEditorOpenAfterCacheRetentionMs()
+{
+    auto& processor = sharedProcessor();
+    { OpenEditor first (processor); }
+
+    // The cache drops a picture nobody holds on its first two-second sweep after the picture's
+    // five-second retention time; wait for that on the message loop, as a host's would run.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (imageCacheRetentionMs + 2500);
+    if (picturesCached())
+        return -1.0;
+
     const auto start = Clock::now();
     OpenEditor open (processor);
     return 1000.0 * secondsSince (start);

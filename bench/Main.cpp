@@ -7,8 +7,10 @@
 // shows (the first editor open, the first load of the module) in N child processes of its own
 // (default 7), and prints the tables. --goal-rows also writes the
 // goal table's rows to FILE. The children are started as
-//   tarvik-bench --once editor-open | --once describe FILE | --once plugin-load FILE
+//   tarvik-bench --once editor-open | --once editor-open-after-retention | --once inflate
+//              | --once describe FILE | --once plugin-load FILE
 #include "Benchmarks.h"
+#include "PictureDecoding.h"
 #include "Report.h"
 #include "SettledChain.h"
 
@@ -32,6 +34,10 @@ int runOnce (const juce::StringArray& args)
 
     if (what == "editor-open")
         std::cout << timeFirstEditorOpenMs() << '\n';
+    else if (what == "editor-open-after-retention")
+        std::cout << timeEditorOpenAfterCacheRetentionMs() << '\n';
+    else if (what == "inflate")
+        std::cout << inflateImageDataMs (embeddedPictures()) << '\n';
     else if (what == "describe")
         return describeBuiltPlugin (juce::File (args[3])) ? 0 : 1;
     else if (what == "plugin-load")
@@ -78,6 +84,8 @@ FreshProcessFigures measureFreshProcesses (int processes)
 {
     FreshProcessFigures figures;
     figures.editorFirstOpenMs = overProcesses ({ "editor-open" }, processes);
+    figures.inflateYardstickMs = overProcesses ({ "inflate" }, processes);
+    figures.editorOpenAfterRetentionMs = overProcesses ({ "editor-open-after-retention" }, processes);
 
     const juce::TemporaryFile description (".xml");
     const auto path = description.getFile().getFullPathName();
@@ -85,6 +93,12 @@ FreshProcessFigures measureFreshProcesses (int processes)
         figures.pluginLoadMs = overProcesses ({ "plugin-load", path }, processes);
 
     return figures;
+}
+
+double fileBytes (const char* path)
+{
+    const juce::File file (path);
+    return file.existsAsFile() ? (double) file.getSize() : -1.0;
 }
 
 /** Takes "--name value" out of the arguments. */
@@ -139,6 +153,8 @@ int main (int argc, char** argv)
     if (goalRowsPath.isNotEmpty())
         goalRowsFile.open (goalRowsPath.toStdString(), std::ios::app);
 
-    printReport (reporter, fresh, difference, std::cout, goalRowsFile);
+    const BinarySizes sizes { fileBytes (TARVIK_VST3_BINARY), fileBytes (TARVIK_LV2_BINARY),
+                              fileBytes (TARVIK_STANDALONE_BINARY) };
+    printReport (reporter, fresh, sizes, difference, std::cout, goalRowsFile);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Benchmarks.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace tarvik::bench
 {
@@ -115,7 +116,8 @@ const CollectingReporter::Run* CollectingReporter::median (const std::string& na
     return find (medians, nameWithArgs);
 }
 
-void printReport (const CollectingReporter& results, const FreshProcessFigures& fresh, float yardstickDifference,
+void printReport (const CollectingReporter& results, const FreshProcessFigures& fresh, const BinarySizes& sizes,
+                  float yardstickDifference,
                   std::ostream& out, std::ostream& goalRows)
 {
     out << "\nprocessBlock and the yardstick, ns per sample per channel (fastest repetition; CPU time)\n\n"
@@ -150,12 +152,26 @@ void printReport (const CollectingReporter& results, const FreshProcessFigures& 
                               + format ("%.2f", yardstick) + " ns; medians " + format ("%.2f", medianRatio) + ")",
                           "<= 1.25", tarvik / yardstick, 1.25 });
 
-    rows.push_back ({ "Editor first open, fresh process", spreadMs (fresh.editorFirstOpenMs),
-                      "<= 150 ms", fresh.editorFirstOpenMs.least, 150.0 });
+    // Decoding compressed pictures costs at least their inflate; the goal bounds what the editor
+    // adds on top of it. Both sides are medians over fresh processes.
+    const auto inflate = fresh.inflateYardstickMs;
+    const auto openGoal = 1.5 * inflate.median;
+    const auto againstInflate = [&] (const Spread& open)
+    {
+        return "median " + format ("%.1f ms", open.median) + " (" + format ("%.1f", open.least) + " to "
+               + format ("%.1f", open.most) + ", " + std::to_string (open.count) + " processes); inflate "
+               + format ("%.1f ms", inflate.median) + " (" + format ("%.1f", inflate.least) + " to "
+               + format ("%.1f", inflate.most) + ")";
+    };
+
+    rows.push_back ({ "Editor first open, fresh process", againstInflate (fresh.editorFirstOpenMs),
+                      "<= 1.5 x inflate", fresh.editorFirstOpenMs.median, openGoal });
+    rows.push_back ({ "Editor open after the image cache let the pictures go", againstInflate (fresh.editorOpenAfterRetentionMs),
+                      "<= 1.5 x inflate", fresh.editorOpenAfterRetentionMs.median, openGoal });
 
     const auto firstOpen = realMilliseconds (results, editorFirstOpenName);
-    rows.push_back ({ "Editor first open (image cache emptied, same process)", format ("%.1f ms", firstOpen),
-                      "<= 150 ms", firstOpen, 150.0 });
+    rows.push_back ({ "Editor open, image cache emptied at once (same process, fastest)", format ("%.1f ms", firstOpen),
+                      "<= 1.5 x inflate", firstOpen, openGoal });
 
     const auto reopen = realMilliseconds (results, editorReopenName);
     rows.push_back ({ "Editor reopen, pictures still cached", format ("%.2f ms", reopen), "<= 20 ms", reopen, 20.0 });
@@ -177,6 +193,12 @@ void printReport (const CollectingReporter& results, const FreshProcessFigures& 
     const auto create = realMilliseconds (results, pluginCreateName);
     rows.push_back ({ "VST3 create + prepare + destroy, module already loaded", format ("%.2f ms", create),
                       "<= 30 ms", create, 30.0 });
+
+    const std::pair<const char*, double> binaries[] {
+        { "VST3 .so", sizes.vst3 }, { "LV2 .so", sizes.lv2 }, { "Standalone executable", sizes.standalone } };
+    for (const auto& [name, bytes] : binaries)
+        rows.push_back ({ std::string ("Size of the ") + name, format ("%.1f MB", bytes / 1e6), "<= 30 MB",
+                          bytes, 30e6 });
 
     out << "\n| figure | measured | goal | measured / goal |\n|---|---|---|---|\n";
     for (const auto& row : rows)

@@ -33,11 +33,17 @@ struct Spread
 /** Figures from fresh processes, one measurement each, in ms. */
 struct FreshProcessFigures
 {
-    Spread editorFirstOpenMs, pluginLoadMs;
+    Spread editorFirstOpenMs, editorOpenAfterRetentionMs, inflateYardstickMs, pluginLoadMs;
+};
+
+/** Bytes of each shipped binary, as built. */
+struct BinarySizes
+{
+    double vst3 = -1.0, lv2 = -1.0, standalone = -1.0;
 };
 
 /** The processBlock grid with the yardstick, then every figure against its goal. The goal
     rows, as Markdown table rows, are also written to goalRows (for the combined table). */
-void printReport (const CollectingReporter&, const FreshProcessFigures&, float yardstickDifference,
+void printReport (const CollectingReporter&, const FreshProcessFigures&, const BinarySizes&, float yardstickDifference,
                   std::ostream& out, std::ostream& goalRows);
 } // namespace tarvik::bench

@@ -1,5 +1,8 @@
-# The plug-in: one shared-code static library (target `Tarvik`) holding the framework and all of
-# the plug-in's own code, linked by every plug-in format, the tests, the tools and the benchmarks.
+# The plug-in's own code with the framework, built twice as static libraries:
+# - `Tarvik`, the shared code the plug-in formats link: only what a plug-in uses;
+# - `TarvikHosting`, the same sources with the framework's VST3 and LV2 hosting and its audio
+#   file codecs, for the tests, tools and benchmarks, which load the built binaries as a host does.
+# A program links exactly one of the two (tarvik_use_shared_code picks the second).
 
 juce_add_plugin(Tarvik
     PRODUCT_NAME "Tarvik"
@@ -29,14 +32,11 @@ set(TARVIK_SOURCES
     editor/FloorImage.cpp
     editor/EffectBaseImage.cpp)
 
-target_sources(Tarvik PRIVATE ${TARVIK_SOURCES})
-set_source_files_properties(${TARVIK_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+# The settings the framework gave the shared code (names, codes, formats), taken before ours.
+get_target_property(framework_plugin_definitions Tarvik COMPILE_DEFINITIONS)
+get_target_property(framework_plugin_includes Tarvik INCLUDE_DIRECTORIES)
 
-target_include_directories(Tarvik PUBLIC
-    "${PROJECT_SOURCE_DIR}/plugin"
-    "${PROJECT_SOURCE_DIR}/editor")
-
-target_compile_definitions(Tarvik PUBLIC
+set(tarvik_definitions
     # Class IDs come from the manufacturer and plug-in codes, not from a VST2 ID.
     JUCE_VST3_CAN_REPLACE_VST2=0
     kVstVersionString="VST 3.7.11"
@@ -45,28 +45,69 @@ target_compile_definitions(Tarvik PUBLIC
     JUCE_DISPLAY_SPLASH_SCREEN=0
     # Debug builds would otherwise print the framework's version into a host's (or a tool's) stderr.
     JUCE_DISABLE_JUCE_VERSION_PRINTING=1
-    # The tests and tools host the built binaries through this same framework build.
-    JUCE_PLUGINHOST_VST3=1
-    JUCE_PLUGINHOST_LV2=1
     # Debian's framework otherwise defines the URI as the bare product name before reading the
     # project's value; manifest and binary then disagree and hosts cannot load the LV2.
     JucePlugin_LV2URI="https://www.quillfen.com/plugins/tarvik"
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
+set(tarvik_framework
+    juce::juce_audio_utils
+    juce::juce_dsp)
+
+# The plug-in formats' shared code.
+target_sources(Tarvik PRIVATE ${TARVIK_SOURCES})
+target_include_directories(Tarvik PUBLIC
+    "${PROJECT_SOURCE_DIR}/plugin"
+    "${PROJECT_SOURCE_DIR}/editor")
+target_compile_definitions(Tarvik PUBLIC
+    ${tarvik_definitions}
+    # A plug-in reads no audio files: no codecs, and no dependency on their libraries.
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0)
 target_link_libraries(Tarvik
     PRIVATE
         tarvik_resources
-        juce::juce_audio_utils
-        juce::juce_dsp
+        ${tarvik_framework}
     PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# The hosting build: the same sources and plug-in settings, plus the framework's VST3 and LV2
+# hosting and its audio file codecs.
+add_library(TarvikHosting STATIC ${TARVIK_SOURCES})
+target_include_directories(TarvikHosting PUBLIC
+    ${framework_plugin_includes}
+    "${PROJECT_SOURCE_DIR}/plugin"
+    "${PROJECT_SOURCE_DIR}/editor")
+target_compile_definitions(TarvikHosting PUBLIC
+    ${framework_plugin_definitions}
+    ${tarvik_definitions}
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1)
+set_target_properties(TarvikHosting PROPERTIES
+    POSITION_INDEPENDENT_CODE TRUE
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+target_link_libraries(TarvikHosting
+    PRIVATE
+        tarvik_resources
+        ${tarvik_framework}
+        juce::juce_audio_plugin_client_utils
+    PUBLIC
+        # What the framework links into a target of its own making (libpng, libjpeg).
+        $<TARGET_NAME_IF_EXISTS:juce::pkgconfig_JUCE_IMG_LINUX_DEPS>
         PkgConfig::CODECS
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# Anything that links the shared code directly (tests, tools, benchmarks) compiles against the
-# same framework headers with the same settings as the plug-in formats do.
+set_source_files_properties(${TARVIK_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+
+# Tests, tools and benchmarks link the hosting build and compile against the same framework
+# headers with the same settings (the framework's modules come in privately, so their include
+# directories and definitions are passed on here).
 function(tarvik_use_shared_code target)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Tarvik,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Tarvik,COMPILE_DEFINITIONS>)
-    target_link_libraries(${target} PRIVATE Tarvik tarvik_resources)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:TarvikHosting,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:TarvikHosting,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE TarvikHosting tarvik_resources)
 endfunction()

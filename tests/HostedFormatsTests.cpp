@@ -10,6 +10,7 @@
 
 using namespace tarvik::test;
 namespace render = tarvik::render;
+namespace host = tarvik::host;
 
 namespace
 {
@@ -40,7 +41,7 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& plugin, cons
     return nullptr;
 }
 
-const auto loudSettings = render::makeStateChunk (0.9f, 0.3f, 0.8f, true);
+const auto loudSettings = host::makeStateChunk (0.9f, 0.3f, 0.8f, true);
 
 struct FormatCase
 {
@@ -80,7 +81,7 @@ TEST_P (HostedFormat, SettingsHandedOverAsTheChunkAreWhatThePluginSaves)
 
     ASSERT_EQ (render::prepareForRender (*hosted->instance, 2, rate, blockSize, loudSettings), "");
 
-    const auto saved = render::hostedPluginBytes (*hosted->instance);
+    const auto saved = host::hostedPluginBytes (*hosted->instance);
     ASSERT_GE (saved.getSize(), loudSettings.getSize());
     EXPECT_EQ (juce::MemoryBlock (saved.getData(), loudSettings.getSize()), loudSettings);
 }
@@ -95,12 +96,12 @@ TEST (HostedVst3, SavedStateLeadsWithTheChunkAndRestoresTheSameSoundIntoAFreshIn
     ASSERT_NE (first, nullptr);
     ASSERT_TRUE (render::setMainChannels (*first, 2));
     first->prepareToPlay (rate, blockSize);
-    const auto hostState = hostStateForChunk (loudSettings);
+    const auto hostState = tarvik::host::vst3HostStateForChunk (loudSettings);
     first->setStateInformation (hostState.getData(), (int) hostState.getSize());
 
     juce::MemoryBlock saved;
     first->getStateInformation (saved);
-    const auto component = componentBytesOfHostState (saved);
+    const auto component = tarvik::host::vst3ComponentBytes (saved);
     ASSERT_GE (component.getSize(), 16u);
     EXPECT_EQ (juce::MemoryBlock (component.getData(), 16), loudSettings) << "the chunk comes first";
 

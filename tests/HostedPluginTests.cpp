@@ -1,4 +1,5 @@
 // The built VST3 as the framework's own VST3 host sees it.
+#include "HostState.h"
 #include "TestHosting.h"
 
 #include <gtest/gtest.h>
@@ -73,16 +74,16 @@ TEST (HostedVst3, StateSavedFromOneInstanceRestoresIntoAFreshOne)
     ASSERT_NE (second, nullptr);
 
     const auto chunk = makeChunk (0.25f, 0.75f, 1.0f, 0.0f);
-    first->setStateInformation (hostStateForChunk (chunk).getData(), (int) hostStateForChunk (chunk).getSize());
+    first->setStateInformation (tarvik::host::vst3HostStateForChunk (chunk).getData(), (int) tarvik::host::vst3HostStateForChunk (chunk).getSize());
 
     juce::MemoryBlock saved;
     first->getStateInformation (saved);
-    const auto savedComponent = componentBytesOfHostState (saved);
+    const auto savedComponent = tarvik::host::vst3ComponentBytes (saved);
     ASSERT_GE (savedComponent.getSize(), chunk.getSize());
     EXPECT_EQ (juce::MemoryBlock (savedComponent.getData(), 16), chunk) << "the chunk comes first";
 
     second->setStateInformation (saved.getData(), (int) saved.getSize());
     juce::MemoryBlock restored;
     second->getStateInformation (restored);
-    EXPECT_EQ (juce::MemoryBlock (componentBytesOfHostState (restored).getData(), 16), chunk);
+    EXPECT_EQ (juce::MemoryBlock (tarvik::host::vst3ComponentBytes (restored).getData(), 16), chunk);
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 
 namespace render = tarvik::render;
+namespace host = tarvik::host;
 
 namespace
 {
@@ -271,18 +272,18 @@ TEST (StateChunk, HoldsTheFourControlsAsLittleEndianFloats)
 {
     const unsigned char expected[] = { 0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x40, 0x3F,
                                        0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00 };
-    EXPECT_EQ (render::makeStateChunk (0.25f, 0.75f, 1.0f, false), juce::MemoryBlock (expected, sizeof (expected)));
+    EXPECT_EQ (host::makeStateChunk (0.25f, 0.75f, 1.0f, false), juce::MemoryBlock (expected, sizeof (expected)));
 }
 
 TEST (HostState, Vst3StateCarriesTheChunkAsTheComponentsBytes)
 {
-    const auto chunk = render::makeStateChunk (0.1f, 0.2f, 0.3f, true);
-    const auto hostState = render::vst3HostStateForChunk (chunk);
+    const auto chunk = host::makeStateChunk (0.1f, 0.2f, 0.3f, true);
+    const auto hostState = host::vst3HostStateForChunk (chunk);
 
     ASSERT_GT (hostState.getSize(), 8u);
     EXPECT_EQ (std::memcmp (hostState.getData(), "VC2!", 4), 0);
-    EXPECT_EQ (render::vst3ComponentBytes (hostState), chunk);
-    EXPECT_TRUE (render::vst3ComponentBytes (juce::MemoryBlock ("junk", 4)).isEmpty());
+    EXPECT_EQ (host::vst3ComponentBytes (hostState), chunk);
+    EXPECT_TRUE (host::vst3ComponentBytes (juce::MemoryBlock ("junk", 4)).isEmpty());
 }
 
 TEST (HostState, Lv2StateGetsTheChunkAndKeepsItsPortValues)
@@ -295,13 +296,13 @@ TEST (HostState, Lv2StateGetsTheChunkAndKeepsItsPortValues)
                                    "\tstate:state [\n"
                                    "\t\t<https://www.quillfen.com/plugins/tarvik:StateString> \"16.....+....7C...vO...f+.\"\n"
                                    "\t] .\n";
-    const auto chunk = render::makeStateChunk (0.25f, 0.75f, 1.0f, false);
+    const auto chunk = host::makeStateChunk (0.25f, 0.75f, 1.0f, false);
 
-    const auto withChunk = render::lv2HostStateWithChunk (hostState, chunk);
-    EXPECT_EQ (render::lv2PluginBytes (withChunk), chunk);
+    const auto withChunk = host::lv2HostStateWithChunk (hostState, chunk);
+    EXPECT_EQ (host::lv2PluginBytes (withChunk), chunk);
     EXPECT_TRUE (withChunk.contains ("pset:value 0.0")) << "Bypass, held as a port value, stays as it was";
-    EXPECT_EQ (render::lv2PluginBytes (hostState), render::makeStateChunk (0.5f, 0.5f, 0.5f, true));
+    EXPECT_EQ (host::lv2PluginBytes (hostState), host::makeStateChunk (0.5f, 0.5f, 0.5f, true));
 
-    EXPECT_TRUE (render::lv2HostStateWithChunk ("<x> a pset:Preset .", chunk).isEmpty());
+    EXPECT_TRUE (host::lv2HostStateWithChunk ("<x> a pset:Preset .", chunk).isEmpty());
 }
 } // namespace

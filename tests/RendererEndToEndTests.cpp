@@ -87,7 +87,7 @@ TEST_P (RendererOutput, EqualsTheLinkedProcessorBitForBit)
     const auto rendered = readAudioFile (output, &outputRate);
     EXPECT_EQ (outputRate, c.rate);
 
-    const auto chunk = tarvik::render::makeStateChunk (c.drive, c.tone, c.level, c.effectOn);
+    const auto chunk = tarvik::host::makeStateChunk (c.drive, c.tone, c.level, c.effectOn);
     EXPECT_TRUE (identicalSamples (processWithLinkedProcessor (input, chunk, c.rate, c.blockSize), rendered));
 
     if (! c.effectOn)

@@ -1,6 +1,7 @@
 // Many instances of the built VST3 through the framework's own VST3 hosting: created, restored,
 // prepared at many rates and layouts, fed, re-prepared and destroyed, several alive at a time.
 #include "StressSupport.h"
+#include "HostState.h"
 #include "TestHosting.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST (Stress, TwoHundredHostedInstancesLiveTheirWholeLivesWithoutLeaks)
         ASSERT_NE (plugin, nullptr);
 
         const auto knob = [n] (int k) { return knobValues[(size_t) (n + k) % std::size (knobValues)]; };
-        const auto state = hostStateForChunk (makeChunk (knob (0), knob (1), knob (2), n % 7 == 6 ? 0.0f : 1.0f));
+        const auto state = tarvik::host::vst3HostStateForChunk (makeChunk (knob (0), knob (1), knob (2), n % 7 == 6 ? 0.0f : 1.0f));
         plugin->setStateInformation (state.getData(), (int) state.getSize());
 
         ASSERT_TRUE (plugin->setBusesLayout (matchingLayout (isStereo (n))));

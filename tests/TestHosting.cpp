@@ -31,30 +31,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double sampleRate, int
     return instance;
 }
 
-juce::MemoryBlock hostStateForChunk (const juce::MemoryBlock& pluginChunk)
-{
-    // The framework's VST3 host keeps each interface's state as base64 text inside an XML
-    // document, behind its binary XML header.
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (pluginChunk.toBase64Encoding());
-
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (state, result);
-    return result;
-}
-
-juce::MemoryBlock componentBytesOfHostState (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock result;
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-    if (xml != nullptr)
-        if (auto* component = xml->getChildByName ("IComponent"))
-            result.fromBase64Encoding (component->getAllSubText());
-
-    return result;
-}
-
 juce::MemoryBlock makeChunk (float drive, float tone, float level, float effectOn)
 {
     juce::MemoryBlock chunk;

@@ -12,12 +12,6 @@ juce::File builtVst3Bundle();
 /** Loads the built VST3 through the framework's hosting; fails the calling test on error. */
 std::unique_ptr<juce::AudioPluginInstance> loadBuiltVst3 (double sampleRate = 48000.0, int blockSize = 512);
 
-/** Wraps the plug-in's own chunk into the state a framework VST3 host instance expects. */
-juce::MemoryBlock hostStateForChunk (const juce::MemoryBlock& pluginChunk);
-
-/** The component's bytes inside a framework VST3 host state (chunk plus framework trailer). */
-juce::MemoryBlock componentBytesOfHostState (const juce::MemoryBlock& hostState);
-
 /** The 16-byte chunk of four floats, little-endian. */
 juce::MemoryBlock makeChunk (float drive, float tone, float level, float effectOn);
 } // namespace tarvik::test

@@ -7,6 +7,7 @@
 #include "Knob.h"
 #include "Pedal.h"
 #include "Png.h"
+#include "Reencode.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,11 +24,16 @@ namespace
     {
         std::fprintf (stderr,
                       "usage: tarvik-artwork [--out DIR] [--contact-sheet FILE.png] [--jobs N]\n"
+                      "                      [--reencode DIR] [--filters NAME] [--level N]\n"
                       "  --out DIR              write knob_000.png .. knob_300.png, pedal_off.png,\n"
                       "                         pedal_on.png and background.png into DIR\n"
                       "  --contact-sheet FILE   write a review sheet of frames 0, 75, 150, 225, 300\n"
                       "                         and both pedal faces\n"
-                      "  --jobs N               render on N threads (default: all cores)\n");
+                      "  --jobs N               render on N threads (default: all cores)\n"
+                      "  --reencode DIR         do not render: rewrite the pictures in DIR into --out\n"
+                      "                         with the chosen encoding, the same samples checked\n"
+                      "  --filters NAME         row filter: none, sub, up, average, paeth or adaptive\n"
+                      "  --level N              zlib level, 0 to 9\n");
     }
 
     /** Runs tasks 0 .. count-1 on `jobs` threads; each task writes only its own slot. */
@@ -76,12 +82,12 @@ namespace
         return art;
     }
 
-    void writeAll (const Artwork& art, const std::string& directory, int jobs)
+    void writeAll (const Artwork& art, const std::string& directory, const PngSettings& settings, int jobs)
     {
         std::vector<std::vector<uint8_t>> knobFiles (knobFrameCount);
         runParallel (knobFrameCount, jobs, [&] (int i)
         {
-            knobFiles[(size_t) i] = encodePng (toRgba8 (art.knobFrames[(size_t) i]), knobFrameSize, knobFrameSize, 8);
+            knobFiles[(size_t) i] = encodePng (toRgba8 (art.knobFrames[(size_t) i]), knobFrameSize, knobFrameSize, 8, settings);
         });
 
         size_t knobBytes = 0;
@@ -91,9 +97,9 @@ namespace
             knobBytes += knobFiles[(size_t) i].size();
         }
 
-        const auto off = encodePng (toRgba8 (art.pedalOff), pedalWidth, pedalHeight, 8);
-        const auto on = encodePng (toRgba8 (art.pedalOn), pedalWidth, pedalHeight, 8);
-        const auto background = encodePng (toRgba16 (art.background), backgroundWidth, backgroundHeight, 16);
+        const auto off = encodePng (toRgba8 (art.pedalOff), pedalWidth, pedalHeight, 8, settings);
+        const auto on = encodePng (toRgba8 (art.pedalOn), pedalWidth, pedalHeight, 8, settings);
+        const auto background = encodePng (toRgba16 (art.background), backgroundWidth, backgroundHeight, 16, settings);
         writeFile (directory + "/pedal_off.png", off);
         writeFile (directory + "/pedal_on.png", on);
         writeFile (directory + "/background.png", background);
@@ -108,7 +114,8 @@ namespace
 
 int main (int argc, char** argv)
 {
-    std::string outDirectory, sheetFile;
+    std::string outDirectory, sheetFile, reencodeDirectory;
+    PngSettings settings;
     int jobs = (int) std::max (1u, std::thread::hardware_concurrency());
 
     for (int i = 1; i < argc; ++i)
@@ -119,7 +126,24 @@ int main (int argc, char** argv)
         if (arg == "--out" && hasValue)                 outDirectory = argv[++i];
         else if (arg == "--contact-sheet" && hasValue)  sheetFile = argv[++i];
         else if (arg == "--jobs" && hasValue)           jobs = std::max (1, std::atoi (argv[++i]));
+        else if (arg == "--reencode" && hasValue)       reencodeDirectory = argv[++i];
+        else if (arg == "--level" && hasValue)          settings.level = std::clamp (std::atoi (argv[++i]), 0, 9);
+        else if (arg == "--filters" && hasValue && filtersNamed (argv[i + 1]))
+            settings.filters = *filtersNamed (argv[++i]);
         else { usage(); return 2; }
+    }
+
+    if (! reencodeDirectory.empty() && ! outDirectory.empty())
+    {
+        try
+        {
+            return reencodeArtwork (reencodeDirectory, outDirectory, settings, jobs) ? 0 : 1;
+        }
+        catch (const std::exception& e)
+        {
+            std::fprintf (stderr, "tarvik-artwork: %s\n", e.what());
+            return 1;
+        }
     }
 
     if (outDirectory.empty() && sheetFile.empty())
@@ -133,7 +157,7 @@ int main (int argc, char** argv)
         const auto art = render (! outDirectory.empty(), jobs);
 
         if (! outDirectory.empty())
-            writeAll (art, outDirectory, jobs);
+            writeAll (art, outDirectory, settings, jobs);
 
         if (! sheetFile.empty())
         {

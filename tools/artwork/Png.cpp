@@ -98,6 +98,33 @@ std::vector<uint8_t> decodePngRgba8 (const std::vector<uint8_t>& file, int& widt
     return pixels;
 }
 
+std::vector<uint8_t> decodePngRgbaRaw (const std::vector<uint8_t>& file, int& width, int& height, int& bitDepth)
+{
+    auto* png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, fail, ignoreWarning);
+    auto* info = png_create_info_struct (png);
+    Reader reader { file };
+    png_set_read_fn (png, &reader, readBytes);
+
+    png_read_info (png, info);
+    width = (int) png_get_image_width (png, info);
+    height = (int) png_get_image_height (png, info);
+    bitDepth = png_get_bit_depth (png, info);
+
+    if (png_get_color_type (png, info) != PNG_COLOR_TYPE_RGBA
+        || png_get_interlace_type (png, info) != PNG_INTERLACE_NONE
+        || (bitDepth != 8 && bitDepth != 16))
+        png_error (png, "not a non-interlaced 8- or 16-bit RGBA PNG");
+
+    const auto stride = (size_t) width * 4 * (size_t) (bitDepth / 8);
+    std::vector<uint8_t> samples (stride * (size_t) height);
+    for (int y = 0; y < height; ++y)
+        png_read_row (png, samples.data() + (size_t) y * stride, nullptr);
+
+    png_read_end (png, nullptr);
+    png_destroy_read_struct (&png, &info, nullptr);
+    return samples;
+}
+
 std::vector<uint8_t> readFile (const std::string& path)
 {
     std::ifstream in (path, std::ios::binary);

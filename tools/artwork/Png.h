@@ -28,6 +28,10 @@ std::vector<uint8_t> encodePng (const std::vector<uint8_t>& rgba, int width, int
 /** Decodes a PNG into 8-bit RGBA (16-bit files are reduced). Throws on malformed input. */
 std::vector<uint8_t> decodePngRgba8 (const std::vector<uint8_t>& file, int& width, int& height);
 
+/** Decodes a non-interlaced RGBA PNG exactly as stored: 8 or 16 bits per channel (16-bit samples
+    big-endian), as encodePng takes them. Ends the program on anything else. */
+std::vector<uint8_t> decodePngRgbaRaw (const std::vector<uint8_t>& file, int& width, int& height, int& bitDepth);
+
 std::vector<uint8_t> readFile (const std::string& path);
 void writeFile (const std::string& path, const std::vector<uint8_t>& bytes);
 

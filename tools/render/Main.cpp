@@ -2,6 +2,7 @@
 // framework, as a host would, and draws what it did. See usage() in Options.cpp.
 #include "Analysis.h"
 #include "Files.h"
+#include "EditorSnapshot.h"
 #include "HostState.h"
 #include "Options.h"
 #include "Plot.h"
@@ -9,13 +10,13 @@
 #include "Progress.h"
 #include "Render.h"
 #include "Riff.h"
-#include "Snapshot.h"
 #include "TransferCurve.h"
 
 #include <iostream>
 #include <limits>
 
 using namespace tarvik::render;
+using namespace tarvik::host;
 
 namespace
 {
@@ -199,8 +200,10 @@ void run (const Options& options)
         addPicture (options.plot, drawPlotOf (options, pluginLocation, format, input, *summaries), "the plot");
 
     if (options.snapshot != juce::File())
-        addPicture (options.snapshot, snapshotEditor (makeStateChunk (options.drive, options.tone, options.level, options.effectOn)),
-                    "the plug-in's editor");
+    {
+        const auto chunk = makeStateChunk (options.drive, options.tone, options.level, options.effectOn);
+        addPicture (options.snapshot, snapshotEditor (&chunk), "the plug-in's editor");
+    }
 
     if (! output.commit())
         throw Failure { "cannot write " + options.output.getFullPathName() };

@@ -18,7 +18,7 @@ juce::String prepareForRender (juce::AudioPluginInstance& plugin, int channels, 
 
     // After preparing: the LV2 host builds a new plug-in instance when it prepares and carries
     // over only what its state held.
-    return setHostedChunk (plugin, chunk);
+    return host::setHostedChunk (plugin, chunk);
 }
 
 void renderThrough (juce::AudioPluginInstance& plugin, juce::PositionableAudioSource& input, int channels,

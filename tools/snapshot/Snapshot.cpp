@@ -2,11 +2,11 @@
 //
 // Renders the plug-in's editor, as a host would open it on a fresh processor, to a PNG. Works
 // without a display; without a size the editor keeps the size it chose itself.
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "EditorSnapshot.h"
+
+#include <juce_events/juce_events.h>
 
 #include <iostream>
-#include <memory>
 
 namespace
 {
@@ -33,8 +33,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    TarvikAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    std::optional<juce::Rectangle<int>> size;
 
     if (argc == 4)
     {
@@ -44,16 +43,12 @@ int main (int argc, char** argv)
         if (width <= 0 || height <= 0)
             return usage();
 
-        editor->setSize (width, height);
+        size = juce::Rectangle<int> (width, height);
     }
 
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
-    const auto written = writePng (image, file);
+    const auto image = tarvik::host::snapshotEditor (nullptr, size);
 
-    processor.editorBeingDeleted (editor.get());
-    editor.reset();
-
-    if (! written)
+    if (! writePng (image, file))
     {
         std::cerr << "tarvik-snapshot: cannot write " << file.getFullPathName() << "\n";
         return 1;

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-namespace tarvik::render
+namespace tarvik::host
 {
 /** The plug-in's 16-byte state chunk: drive, tone, level and the switch (1 or 0), each a
     little-endian float. */
@@ -30,4 +30,4 @@ juce::String setHostedChunk (juce::AudioPluginInstance&, const juce::MemoryBlock
 
 /** The plug-in's own state bytes (its chunk first) as the hosted instance reports them. */
 juce::MemoryBlock hostedPluginBytes (juce::AudioPluginInstance&);
-} // namespace tarvik::render
+} // namespace tarvik::host

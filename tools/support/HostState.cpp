@@ -1,6 +1,6 @@
 #include "HostState.h"
 
-namespace tarvik::render
+namespace tarvik::host
 {
 namespace
 {
@@ -132,4 +132,4 @@ juce::MemoryBlock hostedPluginBytes (juce::AudioPluginInstance& plugin)
 
     return {};
 }
-} // namespace tarvik::render
+} // namespace tarvik::host

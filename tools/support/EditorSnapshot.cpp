@@ -1,0 +1,28 @@
+#include "EditorSnapshot.h"
+
+#include "PluginProcessor.h"
+
+#include <memory>
+
+namespace tarvik::host
+{
+juce::Image snapshotEditor (const juce::MemoryBlock* chunk, std::optional<juce::Rectangle<int>> size)
+{
+    TarvikAudioProcessor processor;
+
+    // The panel reads the controls once, when it is built: restore first, then open.
+    if (chunk != nullptr)
+        processor.setStateInformation (chunk->getData(), (int) chunk->getSize());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    if (editor == nullptr)
+        return {};
+
+    if (size.has_value())
+        editor->setSize (size->getWidth(), size->getHeight());
+
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    processor.editorBeingDeleted (editor.get());
+    return image;
+}
+} // namespace tarvik::host
