@@ -8,14 +8,13 @@ namespace artwork
 {
 
 /** How a picture is written. The plug-in decodes all 304 pictures (~80 MB of pixels) when its
-    editor first opens, so the pictures it embeds are written for decoding speed, not size:
-    unfiltered rows in stored (uncompressed) deflate blocks. Decoding them is then copies and the
-    format's checksums, with no inflating and no unfiltering: about a third of the time of the
-    best compressed choice, for files five times as large (README.md has the measurements). */
+    editor opens, and most of that time is zlib's inflate whatever the encoding. Unfiltered rows
+    leave the decoder the least to do on top of it (no unfiltering); zlib's level 9 then gives
+    the smallest files of that kind, at no cost in decoding (README.md has the measurements). */
 struct PngSettings
 {
     int filters = 0x08;  // PNG_FILTER_NONE
-    int level = 0;       // zlib: stored blocks
+    int level = 9;
 };
 
 /** For pictures only people look at, such as the contact sheet: small, and still quick to open. */
