@@ -7,7 +7,7 @@
 // shows (the first editor open, the first load of the module) in N child processes of its own
 // (default 7), and prints the tables. --goal-rows also writes the
 // goal table's rows to FILE. The children are started as
-//   tarvik-bench --once editor-open | --once editor-open-after-retention | --once inflate
+//   tarvik-bench --once editor-open | --once editor-open-after-retention | --once inflate | --once inflate-reused
 //              | --once describe FILE | --once plugin-load FILE
 #include "Benchmarks.h"
 #include "PictureDecoding.h"
@@ -37,7 +37,9 @@ int runOnce (const juce::StringArray& args)
     else if (what == "editor-open-after-retention")
         std::cout << timeEditorOpenAfterCacheRetentionMs() << '\n';
     else if (what == "inflate")
-        std::cout << inflateImageDataMs (embeddedPictures()) << '\n';
+        std::cout << inflateImageDataMs (embeddedPictures(), InflateOutput::kept) << '\n';
+    else if (what == "inflate-reused")
+        std::cout << inflateImageDataMs (embeddedPictures(), InflateOutput::reused) << '\n';
     else if (what == "describe")
         return describeBuiltPlugin (juce::File (args[3])) ? 0 : 1;
     else if (what == "plugin-load")
@@ -85,6 +87,7 @@ FreshProcessFigures measureFreshProcesses (int processes)
     FreshProcessFigures figures;
     figures.editorFirstOpenMs = overProcesses ({ "editor-open" }, processes);
     figures.inflateYardstickMs = overProcesses ({ "inflate" }, processes);
+    figures.inflateReusedMs = overProcesses ({ "inflate-reused" }, processes);
     figures.editorOpenAfterRetentionMs = overProcesses ({ "editor-open-after-retention" }, processes);
 
     const juce::TemporaryFile description (".xml");

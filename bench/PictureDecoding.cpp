@@ -27,7 +27,7 @@ std::vector<Picture> embeddedPictures()
     return pictures;
 }
 
-double inflateImageDataMs (const std::vector<Picture>& pictures)
+double inflateImageDataMs (const std::vector<Picture>& pictures, InflateOutput output)
 {
     std::vector<png::Layout> layouts;
     for (const auto& picture : pictures)
@@ -38,10 +38,18 @@ double inflateImageDataMs (const std::vector<Picture>& pictures)
         layouts.push_back (std::move (*layout));
     }
 
+    std::vector<std::unique_ptr<uint8_t[]>> kept;
+    kept.reserve (layouts.size());
+
     const auto start = Clock::now();
     for (const auto& layout : layouts)
-        if (! png::inflateImageData (layout))
+    {
+        auto pixels = png::inflateImageData (layout);
+        if (pixels == nullptr)
             return -1.0;
+        if (output == InflateOutput::kept)
+            kept.push_back (std::move (pixels));
+    }
     return msSince (start);
 }
 

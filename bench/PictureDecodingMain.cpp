@@ -89,7 +89,7 @@ int main (int argc, char** argv)
         bytes += picture.size;
 
     const auto decode = fastestOf (runs, [&] { return decodeThroughFrameworkMs (pictures); });
-    const auto inflate = fastestOf (runs, [&] { return inflateImageDataMs (pictures); });
+    const auto inflate = fastestOf (runs, [&] { return inflateImageDataMs (pictures, InflateOutput::reused); });
     if (decode < 0.0 || inflate < 0.0)
     {
         std::fprintf (stderr, "tarvik-picture-decoding: a picture did not decode\n");

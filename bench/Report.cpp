@@ -152,8 +152,9 @@ void printReport (const CollectingReporter& results, const FreshProcessFigures& 
                               + format ("%.2f", yardstick) + " ns; medians " + format ("%.2f", medianRatio) + ")",
                           "<= 1.25", tarvik / yardstick, 1.25 });
 
-    // Decoding compressed pictures costs at least their inflate; the goal bounds what the editor
-    // adds on top of it. Both sides are medians over fresh processes.
+    // Decoding compressed pictures costs at least their inflate, into memory that is then kept
+    // (as the editor keeps its pictures); the goal bounds what the editor adds on top of it. Both
+    // sides are medians over fresh processes. The inflate into reused memory is shown alongside.
     const auto inflate = fresh.inflateYardstickMs;
     const auto openGoal = 1.5 * inflate.median;
     const auto againstInflate = [&] (const Spread& open)
@@ -161,7 +162,7 @@ void printReport (const CollectingReporter& results, const FreshProcessFigures& 
         return "median " + format ("%.1f ms", open.median) + " (" + format ("%.1f", open.least) + " to "
                + format ("%.1f", open.most) + ", " + std::to_string (open.count) + " processes); inflate "
                + format ("%.1f ms", inflate.median) + " (" + format ("%.1f", inflate.least) + " to "
-               + format ("%.1f", inflate.most) + ")";
+               + format ("%.1f", inflate.most) + "; reusing memory " + format ("%.1f ms", fresh.inflateReusedMs.median) + ")";
     };
 
     rows.push_back ({ "Editor first open, fresh process", againstInflate (fresh.editorFirstOpenMs),

@@ -33,7 +33,7 @@ struct Spread
 /** Figures from fresh processes, one measurement each, in ms. */
 struct FreshProcessFigures
 {
-    Spread editorFirstOpenMs, editorOpenAfterRetentionMs, inflateYardstickMs, pluginLoadMs;
+    Spread editorFirstOpenMs, editorOpenAfterRetentionMs, inflateYardstickMs, inflateReusedMs, pluginLoadMs;
 };
 
 /** Bytes of each shipped binary, as built. */

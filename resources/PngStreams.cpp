@@ -69,14 +69,14 @@ std::optional<Layout> parse (const void* file, size_t size)
     return layout;
 }
 
-bool inflateImageData (const Layout& layout)
+std::unique_ptr<uint8_t[]> inflateImageData (const Layout& layout)
 {
     const auto size = layout.inflatedSize();
-    const std::unique_ptr<uint8_t[]> out (new uint8_t[size]);
+    std::unique_ptr<uint8_t[]> out (new uint8_t[size]);
 
     z_stream stream {};
     if (inflateInit (&stream) != Z_OK)
-        return false;
+        return nullptr;
 
     stream.next_out = out.get();
     stream.avail_out = (uInt) size;
@@ -92,6 +92,8 @@ bool inflateImageData (const Layout& layout)
     }
 
     inflateEnd (&stream);
-    return result == Z_STREAM_END && stream.total_out == size;
+    if (result != Z_STREAM_END || stream.total_out != size)
+        return nullptr;
+    return out;
 }
 } // namespace tarvik::png

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -28,6 +29,6 @@ struct Layout
 std::optional<Layout> parse (const void* file, size_t size);
 
 /** zlib's inflate of the image-data stream into a freshly allocated buffer of its decoded size:
-    the least any PNG decoder must do. False if the stream is not exactly that size. */
-bool inflateImageData (const Layout&);
+    the least any PNG decoder must do. Null if the stream is not exactly that size. */
+std::unique_ptr<uint8_t[]> inflateImageData (const Layout&);
 } // namespace tarvik::png

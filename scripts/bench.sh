@@ -2,7 +2,8 @@
 # Builds the benchmarks with the `bench` preset (Release, build/bench) and prints every
 # performance figure against its goal: processBlock against the yardstick loop (time, and
 # instructions counted by callgrind), opening the editor, a knob turn, the decoded pictures'
-# memory and loading the VST3 through the framework's hosting. Takes a few minutes.
+# memory, loading the VST3 through the framework's hosting and the shipped binaries' sizes.
+# Takes a few minutes.
 #   scripts/bench.sh [tarvik-bench options, e.g. --repetitions 3 --processes 3]
 # Not part of the tests: timings on a shared machine vary from run to run.
 set -euo pipefail

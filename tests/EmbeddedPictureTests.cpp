@@ -21,7 +21,7 @@ TEST (EmbeddedPictures, AreCompressedAndTogetherStayUnder22MB)
 
         // Stored deflate blocks only ever add to what they hold; a compressed stream is smaller.
         EXPECT_LT (layout->compressedSize(), layout->inflatedSize()) << "resource " << i << " is stored, not compressed";
-        EXPECT_TRUE (tarvik::png::inflateImageData (*layout)) << "resource " << i;
+        EXPECT_NE (tarvik::png::inflateImageData (*layout), nullptr) << "resource " << i;
     }
 
     EXPECT_LE (total, 22'000'000u);
