@@ -44,14 +44,24 @@ protected:
         ASSERT_NE (plugin, nullptr) << "no " << pluginUri << " under " << TARVIK_LV2_BUNDLE;
     }
 
-    /** The one value of `predicate` (a full URI) on `subject`, as text; "(none)" if absent. */
-    static std::string valueOf (const LilvNode* subject, const std::string& predicate)
+    /** The plug-in's first value of `predicate` (a full URI), as a node the caller frees; null
+        if it has none. Asking the plug-in (not the world) makes lilv read its data files. */
+    LilvNode* pluginValue (const std::string& predicate) const
     {
         auto* predicateNode = lilv_new_uri (world, predicate.c_str());
-        auto* value = lilv_world_get (world, subject, predicateNode, nullptr);
+        auto* values = lilv_plugin_get_value (plugin, predicateNode);
+        auto* value = values != nullptr && lilv_nodes_size (values) > 0 ? lilv_node_duplicate (lilv_nodes_get_first (values)) : nullptr;
+        lilv_nodes_free (values);
+        lilv_node_free (predicateNode);
+        return value;
+    }
+
+    /** The text of the plug-in's first value of `predicate`; "(none)" if it has none. */
+    std::string pluginText (const std::string& predicate) const
+    {
+        auto* value = pluginValue (predicate);
         auto text = str (value);
         lilv_node_free (value);
-        lilv_node_free (predicateNode);
         return text;
     }
 
@@ -100,16 +110,16 @@ TEST_F (Lv2Description, GivesTheMakersContactAsAMailAddress)
 
 TEST_F (Lv2Description, CarriesVersionOneZeroZero)
 {
-    const auto* uri = lilv_plugin_get_uri (plugin);
-
     // LV2's own version pair: minor and micro (a release's major version is in its URI).
-    EXPECT_EQ (valueOf (uri, std::string (lv2) + "minorVersion"), "0");
-    EXPECT_EQ (valueOf (uri, std::string (lv2) + "microVersion"), "0");
+    EXPECT_EQ (pluginText (std::string (lv2) + "minorVersion"), "0");
+    EXPECT_EQ (pluginText (std::string (lv2) + "microVersion"), "0");
 
-    auto* releasePredicate = lilv_new_uri (world, (std::string (doap) + "release").c_str());
-    auto* release = lilv_world_get (world, uri, releasePredicate, nullptr);
+    auto* release = pluginValue (std::string (doap) + "release");
     ASSERT_NE (release, nullptr);
-    EXPECT_EQ (valueOf (release, std::string (doap) + "revision"), "1.0.0");
+    auto* revisionPredicate = lilv_new_uri (world, (std::string (doap) + "revision").c_str());
+    auto* revision = lilv_world_get (world, release, revisionPredicate, nullptr);
+    EXPECT_EQ (str (revision), "1.0.0");
+    lilv_node_free (revision);
+    lilv_node_free (revisionPredicate);
     lilv_node_free (release);
-    lilv_node_free (releasePredicate);
 }
