@@ -47,18 +47,17 @@ public:
         if (stream == nullptr)
             return kInvalidArgument;
 
-        juce::Array<juce::var> replaced;
-        {
-            const juce::ScopedJuceInitialiser_GUI framework;
-            const auto processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_VST3);
-            // This framework version's client extensions have nothing to say about older
-            // classes, so a processor that offered them would leave the list empty as well.
-            juce::ignoreUnused (dynamic_cast<juce::VST3ClientExtensions*> (processor.get()));
-        }
+        const juce::ScopedJuceInitialiser_GUI framework;
+        auto processor = juce::createPluginFilterOfType (juce::AudioProcessor::wrapperType_VST3);
+        // This framework version's client extensions have nothing to say about older classes,
+        // so a processor that offered them would leave the list empty as well.
+        juce::ignoreUnused (dynamic_cast<juce::VST3ClientExtensions*> (processor.get()));
+        const juce::Array<juce::var> replaced;
 
-        const auto json = juce::JSON::toString (juce::var (replaced), true).toStdString();
+        const auto json = juce::JSON::toString (replaced, true).toStdString();
         int32 written = 0;
         const auto result = stream->write (const_cast<char*> (json.data()), (int32) json.size(), &written);
+        processor.reset();
 
         if (result != kResultOk)
             return result;
