@@ -12,6 +12,7 @@
 #pragma GCC diagnostic pop
 
 #include <atomic>
+#include <cstring>
 
 using namespace Steinberg;
 
@@ -19,11 +20,15 @@ extern "C" IPluginFactory* PLUGIN_API frameworkGetPluginFactory();
 
 namespace
 {
+/** Compares 16-byte IDs wherever they lie: a host's IDs need not be aligned as the SDK's own
+    comparison (two 64-bit loads) assumes. */
+bool sameId (const void* a, const void* b) noexcept { return std::memcmp (a, b, sizeof (TUID)) == 0; }
+
 /** Adds a reference and hands out `object` as `Interface` when `interfaceId` names it. */
 template <typename Interface, typename Object>
 bool handOut (Object* object, const TUID interfaceId, void** result)
 {
-    if (! FUnknownPrivate::iidEqual (interfaceId, Interface::iid))
+    if (! sameId (interfaceId, Interface::iid.toTUID()))
         return false;
 
     object->addRef();
@@ -129,7 +134,7 @@ public:
         if (cid == nullptr || interfaceId == nullptr || result == nullptr)
             return kInvalidArgument;
 
-        if (! FUnknownPrivate::iidEqual (cid, PluginCompatibility::classId().toTUID()))
+        if (! sameId (cid, PluginCompatibility::classId().toTUID()))
             return framework->createInstance (cid, interfaceId, result);
 
         auto* object = new PluginCompatibility();

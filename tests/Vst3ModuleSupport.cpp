@@ -108,7 +108,8 @@ tresult PLUGIN_API MemoryStream::tell (int64* pos)
 
 tresult PLUGIN_API MemoryStream::queryInterface (const TUID interfaceId, void** object)
 {
-    if (FUnknownPrivate::iidEqual (interfaceId, IBStream::iid) || FUnknownPrivate::iidEqual (interfaceId, FUnknown::iid))
+    if (std::memcmp (interfaceId, IBStream::iid.toTUID(), sizeof (TUID)) == 0
+        || std::memcmp (interfaceId, FUnknown::iid.toTUID(), sizeof (TUID)) == 0)
     {
         addRef();
         *object = this;
