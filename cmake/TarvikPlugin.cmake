@@ -8,7 +8,8 @@ juce_add_plugin(Tarvik
     PRODUCT_NAME "Tarvik"
     COMPANY_NAME "Quillfen"
     COMPANY_WEBSITE "https://www.quillfen.com"
-    COMPANY_EMAIL "support@quillfen.com"
+    # A URI, as the LV2 description (foaf:mbox) needs and VST3 factories conventionally give it.
+    COMPANY_EMAIL "mailto:support@quillfen.com"
     BUNDLE_ID "com.Quillfen.Tarvik"
     VERSION 1.0.0
     PLUGIN_MANUFACTURER_CODE Manu
@@ -103,6 +104,21 @@ target_link_libraries(TarvikHosting
 
 set_source_files_properties(${TARVIK_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 
+# The VST3 module's factory is ours: it holds the framework's factory and adds the plug-in
+# compatibility class that this framework version lacks. The framework's client source keeps
+# its entry point under another name (in the VST3 module only; the other formats compile the
+# same source to nothing), and the module exports nothing but the three VST3 entry points.
+get_target_property(framework_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set_source_files_properties(
+    "${framework_modules}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+    PROPERTIES COMPILE_DEFINITIONS
+        "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tarvik_VST3>:GetPluginFactory=frameworkGetPluginFactory>")
+target_sources(Tarvik_VST3 PRIVATE plugin/Vst3Factory.cpp)
+set_source_files_properties(plugin/Vst3Factory.cpp PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+set(vst3_exports "${CMAKE_CURRENT_LIST_DIR}/Vst3ModuleExports.map")
+target_link_options(Tarvik_VST3 PRIVATE "-Wl,--version-script=${vst3_exports}")
+set_property(TARGET Tarvik_VST3 APPEND PROPERTY LINK_DEPENDS "${vst3_exports}")
+
 # Tests, tools and benchmarks link the hosting build and compile against the same framework
 # headers with the same settings (the framework's modules come in privately, so their include
 # directories and definitions are passed on here).
@@ -111,3 +127,6 @@ function(tarvik_use_shared_code target)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:TarvikHosting,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE TarvikHosting tarvik_resources)
 endfunction()
+
+include(Lv2PluginClass)
+tarvik_add_lv2_plugin_class(Tarvik_LV2 DistortionPlugin)

@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
-  xvfb xauth libx11-dev valgrind lilv-utils
+  xvfb xauth libx11-dev valgrind lilv-utils liblilv-dev lv2-dev
   # artwork generator
   libpng-dev libcairo2-dev fonts-dejavu-core
 )

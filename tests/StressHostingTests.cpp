@@ -3,6 +3,7 @@
 #include "StressSupport.h"
 #include "HostState.h"
 #include "TestHosting.h"
+#include "Vst3ModuleSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,9 @@ void feed (juce::AudioPluginInstance& plugin, int maximumBlockSize, int seed)
 TEST (Stress, TwoHundredHostedInstancesLiveTheirWholeLivesWithoutLeaks)
 {
     std::deque<std::unique_ptr<juce::AudioPluginInstance>> alive;
+    // Hosts also ask the compatibility class now and then, which builds a processor of its own.
+    LoadedVst3Module module;
+    ASSERT_NE (module.factory(), nullptr);
 
     for (int n = 0; n < instanceCount; ++n)
     {
@@ -85,6 +89,14 @@ TEST (Stress, TwoHundredHostedInstancesLiveTheirWholeLivesWithoutLeaks)
             const auto otherRate = sampleRates[(size_t) (n + 3) % std::size (sampleRates)];
             plugin->prepareToPlay (otherRate, blockSize);
             feed (*plugin, blockSize, n + 1000);
+        }
+
+        if (n % 10 == 5)
+        {
+            const auto answer = askForCompatibility (*module.factory());
+            EXPECT_EQ (answer.json, "[]");
+            EXPECT_EQ (answer.referencesLeftOnRelease, 0u);
+            feed (*plugin, blockSize, n + 3000);
         }
 
         alive.push_back (std::move (plugin));
