@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+// Kept apart from the framework's headers: Xlib's macros clash with the framework's names.
+namespace tarvik::live
+{
+/** Asks the top-level window with this title to close, as a window manager's close button
+    does (WM_DELETE_WINDOW); false when no such window appears within the time given. */
+bool requestWindowClose (const std::string& title, double seconds);
+} // namespace tarvik::live
