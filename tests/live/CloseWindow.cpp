@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace tarvik::live
@@ -12,11 +13,12 @@ namespace
 {
 Window findNamed (Display* display, Window window, const std::string& title)
 {
-    char* name = nullptr;
-    if (XFetchName (display, window, &name) != 0 && name != nullptr)
+    // The framework stores the title as UTF8_STRING, which XFetchName does not return.
+    XTextProperty name {};
+    if (XGetWMName (display, window, &name) != 0 && name.value != nullptr)
     {
-        bool found = title == name;
-        XFree (name);
+        bool found = title == std::string (reinterpret_cast<const char*> (name.value), name.nitems);
+        XFree (name.value);
         if (found)
             return window;
     }
@@ -33,6 +35,19 @@ Window findNamed (Display* display, Window window, const std::string& title)
     return found;
 }
 } // namespace
+
+bool prepareDisplayWithoutWindowManager()
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+
+    for (auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING" })
+        XInternAtom (display, name, False);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+}
 
 bool requestWindowClose (const std::string& title, double seconds)
 {

@@ -185,6 +185,14 @@ int showSettings (const Options&)
     return 0;
 }
 
+int prepareDisplay (const Options&)
+{
+    if (! prepareDisplayWithoutWindowManager())
+        return fail ("cannot open the display");
+    std::cout << "display prepared" << std::endl;
+    return 0;
+}
+
 int closeWindow (const Options& options)
 {
     auto title = options.get ("--title", pedalClient);
@@ -199,13 +207,14 @@ int main (int argc, char** argv)
 {
     const std::map<std::string, int (*) (const Options&)> commands {
         { "ports", ports }, { "bypass", bypass }, { "effect", effect }, { "stability", stability },
-        { "write-settings", writeSettings }, { "show-settings", showSettings }, { "close-window", closeWindow }
+        { "write-settings", writeSettings }, { "show-settings", showSettings }, { "prepare-display", prepareDisplay },
+        { "close-window", closeWindow }
     };
 
     auto command = argc > 1 ? commands.find (argv[1]) : commands.end();
     if (command == commands.end())
     {
-        std::cerr << "usage: tarvik-live-rig ports|bypass|effect|stability|write-settings|show-settings|close-window"
+        std::cerr << "usage: tarvik-live-rig ports|bypass|effect|stability|write-settings|show-settings|prepare-display|close-window"
                      " [--wait s] [--seconds s] [--device JACK] [--rate hz] [--buffer frames]"
                      " [--drive x --tone x --level x --switch on|off] [--radius blocks] [--title name]\n";
         return 2;
