@@ -49,18 +49,37 @@ bool prepareDisplayWithoutWindowManager()
     return true;
 }
 
+namespace
+{
+/** The window with this title once it appears within the time given, else 0. */
+Window awaitWindow (Display* display, const std::string& title, double seconds)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    Window window = 0;
+    while ((window = findNamed (display, DefaultRootWindow (display), title)) == 0
+           && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    return window;
+}
+} // namespace
+
+bool waitForWindow (const std::string& title, double seconds)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    auto window = awaitWindow (display, title, seconds);
+    XCloseDisplay (display);
+    return window != 0;
+}
+
 bool requestWindowClose (const std::string& title, double seconds)
 {
     auto* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return false;
 
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
-    Window window = 0;
-    while ((window = findNamed (display, DefaultRootWindow (display), title)) == 0
-           && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-
+    auto window = awaitWindow (display, title, seconds);
     if (window != 0)
     {
         XEvent event {};

@@ -104,24 +104,31 @@ bool JackRig::waitForPorts (const std::string& client, double seconds)
 
 bool JackRig::connectTo (const std::string& client, std::string& error)
 {
+    // The framework restarts its callback, re-preparing the pedal, whenever the set of its
+    // connected ports changes. The rig's cables go in before the old ones come out, so every
+    // port stays connected and the pedal runs on undisturbed, as a player would patch it live.
     for (int c = 0; c < numChannels; ++c)
     {
         auto pedalIn = portName (client, "in", c);
         auto pedalOut = portName (client, "out", c);
-
-        if (auto* port = jack_port_by_name (player, pedalIn.c_str()))
-            if (auto** sources = jack_port_get_all_connections (player, port))
-            {
-                for (auto** s = sources; *s != nullptr; ++s)
-                    jack_disconnect (player, *s, pedalIn.c_str());
-                jack_free (sources);
-            }
-
         if (jack_connect (player, jack_port_name (playerOuts[c]), pedalIn.c_str()) != 0
             || jack_connect (recorder, pedalOut.c_str(), jack_port_name (recorderIns[c])) != 0)
         {
             error = "cannot connect the rig to " + client;
             return false;
+        }
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto pedalIn = portName (client, "in", c);
+        auto* port = jack_port_by_name (player, pedalIn.c_str());
+        if (auto** sources = port != nullptr ? jack_port_get_all_connections (player, port) : nullptr)
+        {
+            for (auto** s = sources; *s != nullptr; ++s)
+                if (std::strcmp (*s, jack_port_name (playerOuts[c])) != 0)
+                    jack_disconnect (player, *s, pedalIn.c_str());
+            jack_free (sources);
         }
     }
 
@@ -139,17 +146,23 @@ Recording JackRig::playAndRecord (const Channels& toPlay, int lead, int tail)
     loop = false;
     leadFrames = lead;
     cycles = 0;
+    auto xrunsBefore = xruns.load();
     started = false;
     finished = false;
     armed = true;
 
-    while (! finished)
+    // A stalled server would otherwise keep the rig waiting for ever.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
+    while (! finished && std::chrono::steady_clock::now() < deadline)
         sleepMs (20);
     armed = false;
     signalStart = -1;
+    if (! finished || cycles == 0)
+        return {};
 
     Recording take;
     take.firstFrame = firstFrame;
+    take.xruns = xruns.load() - xrunsBefore;
     take.cycleStarts.assign (cycleOffsets.begin(), cycleOffsets.begin() + cycles.load());
     auto used = (size_t) (take.cycleStarts.back() + (int) bufferSize());
     take.output = recorded;

@@ -81,6 +81,12 @@ bool connectRig (JackRig& rig, double seconds)
         return fail (error), false;
     if (! rig.waitForPorts (pedalClient, seconds))
         return fail ("the pedal's JACK ports did not appear"), false;
+
+    // The framework unmutes the input (as the settings ask) from its message loop, which runs
+    // once the window is up; audio before that reaches the pedal as silence.
+    if (! waitForWindow (pedalClient, seconds))
+        return fail ("the pedal's window did not appear"), false;
+    juce::Thread::sleep (500);
     if (! rig.connectTo (pedalClient, error))
         return fail (error), false;
     return true;
@@ -110,6 +116,8 @@ int bypass (const Options& options)
 
     auto period = (int) rig.bufferSize();
     auto take = rig.playAndRecord (testSignal (rig.sampleRate(), 2.0), 3 * period + 37, 2 * period);
+    if (take.cycleStarts.empty())
+        return fail ("the server ran no cycles for the rig within a minute");
     auto result = compareBypass (take, period);
     if (! result.identical)
         return fail ("footswitch off: output differs from input from sample " + std::to_string (result.firstDifference)
@@ -128,21 +136,40 @@ int effect (const Options& options)
 
     auto period = (int) rig.bufferSize();
     auto rate = (double) rig.sampleRate();
-    auto take = rig.playAndRecord (testSignal (rate, 2.0), 3 * period + 37, 2 * period);
+    auto signal = testSignal (rate, 2.0);
 
-    // The pedal has run since about when its ports appeared; search outwards from there.
-    auto estimate = (int) ((take.firstFrame - rig.portsSeenAt()) / (jack_nframes_t) period);
-    auto match = findWarmUpBlocks (take, options.pedal(), rate, period, estimate, (int) options.number ("--radius", 400.0f));
-    if (match.blocksBefore < 0)
-        return fail ("effect on: no warm-up count from " + std::to_string (estimate) + " +- radius matches bit for bit; closest "
-                     + std::to_string (match.closestBlocksBefore) + " blocks, worst difference "
-                     + std::to_string (match.closestMaxDifference));
+    // An xrun during a take can leave the pedal a cycle short of the recording (a late client
+    // misses a cycle); such a take proves nothing either way, so it is taken again.
+    for (int attempt = 1;; ++attempt)
+    {
+        auto take = rig.playAndRecord (signal, 3 * period + 37, 2 * period);
+        if (take.cycleStarts.empty())
+            return fail ("the server ran no cycles for the rig within a minute");
 
-    std::cout << "effect: " << take.output.front().size() << " samples x " << JackRig::numChannels
-              << " channels bit-exact against the in-process processor after " << match.blocksBefore
-              << " blocks since preparation (estimate from the ports' appearance " << estimate << ", "
-              << match.candidatesTried << " candidates tried)" << std::endl;
-    return 0;
+        // The pedal has run since about when its ports appeared; search outwards from there. It
+        // registers them before it is prepared, and under load the rig may see them late, so
+        // the search goes down to 0 and as far up.
+        auto estimate = (int) ((take.firstFrame - rig.portsSeenAt()) / (jack_nframes_t) period);
+        auto radius = (int) options.number ("--radius", (float) estimate + 200.0f);
+        auto match = findWarmUpBlocks (take, options.pedal(), rate, period, estimate, radius);
+
+        if (match.blocksBefore >= 0)
+        {
+            std::cout << "effect: " << take.output.front().size() << " samples x " << JackRig::numChannels
+                      << " channels bit-exact against the in-process processor after " << match.blocksBefore
+                      << " blocks since preparation (estimate from the ports' appearance " << estimate << ", "
+                      << match.candidatesTried << " candidates tried, take " << attempt << ")" << std::endl;
+            return 0;
+        }
+
+        if (take.xruns == 0 || attempt == 3)
+            return fail ("effect on: no warm-up count from 0 to " + std::to_string (estimate + radius)
+                         + " matches bit for bit; closest " + std::to_string (match.closestBlocksBefore)
+                         + " blocks, worst difference " + std::to_string (match.closestMaxDifference) + ", "
+                         + std::to_string (take.xruns) + " xruns during take " + std::to_string (attempt));
+
+        std::cout << "effect: take " << attempt << " had " << take.xruns << " xruns and no match; again" << std::endl;
+    }
 }
 
 int stability (const Options& options)

@@ -3,7 +3,9 @@
 #include "PluginProcessor.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 namespace tarvik::live
 {
@@ -58,7 +60,12 @@ float runReference (const Recording& take, const PedalSettings& pedal, double sa
             }
 
         if (worst > 0.0f && stopAtFirstDifference)
+        {
+            if (std::getenv ("TARVIK_LIVE_DEBUG") != nullptr)
+                std::cerr << "candidate " << blocksBefore << ": first differing block " << (start / period)
+                          << " of " << take.cycleStarts.size() << ", worst " << worst << "\n";
             return worst;
+        }
     }
     return worst;
 }
