@@ -81,6 +81,14 @@ std::vector<std::string> JackRig::portsOf (const std::string& client) const
     return names;
 }
 
+jack_nframes_t JackRig::latencyOf (const std::string& port, jack_latency_callback_mode_t mode) const
+{
+    jack_latency_range_t range {};
+    if (auto* p = jack_port_by_name (recorder, port.c_str()))
+        jack_port_get_latency_range (p, mode, &range);
+    return range.max;
+}
+
 bool JackRig::waitForPorts (const std::string& client, double seconds)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);

@@ -38,6 +38,9 @@ public:
     bool waitForPorts (const std::string& client, double seconds);
     std::vector<std::string> portsOf (const std::string& client) const;
 
+    /** The latency the graph reports for a port, in frames (the range's maximum). */
+    jack_nframes_t latencyOf (const std::string& port, jack_latency_callback_mode_t mode) const;
+
     /** Player → client's inputs, client's outputs → recorder; other sources of the client's
         inputs (the server's capture ports the framework connects) are disconnected. */
     bool connectTo (const std::string& client, std::string& error);

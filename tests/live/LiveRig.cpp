@@ -105,6 +105,29 @@ int ports (const Options& options)
     for (auto& name : rig.portsOf (pedalClient))
         std::cout << ' ' << name;
     std::cout << " (server at " << rig.sampleRate() << " Hz, " << rig.bufferSize() << " frames)" << std::endl;
+
+    // What the graph reports upstream of the pedal's inputs must reach its outputs unchanged,
+    // and the other way round: the pedal declares no latency of its own. The server recomputes
+    // latencies after the framework's own connections (the server's capture ports, whose
+    // latency is not 0), so they settle a moment after start.
+    long added = 0;
+    for (int attempt = 0; attempt < 30; ++attempt, juce::Thread::sleep (100))
+    {
+        added = rig.latencyOf (std::string (pedalClient) + ":in_1", JackCaptureLatency) == 0 ? 1 : 0;
+        for (int c = 1; c <= JackRig::numChannels; ++c)
+        {
+            auto in = std::string (pedalClient) + ":in_" + std::to_string (c);
+            auto out = std::string (pedalClient) + ":out_" + std::to_string (c);
+            added += std::labs ((long) rig.latencyOf (out, JackCaptureLatency) - (long) rig.latencyOf (in, JackCaptureLatency))
+                     + std::labs ((long) rig.latencyOf (in, JackPlaybackLatency) - (long) rig.latencyOf (out, JackPlaybackLatency));
+        }
+        if (added == 0)
+            break;
+    }
+    if (added != 0)
+        return fail ("the pedal's ports report added latency in the graph, or are not connected to the server's");
+    std::cout << "latency: the pedal adds 0 frames in the graph (capture latency at its outputs "
+              << rig.latencyOf (std::string (pedalClient) + ":out_1", JackCaptureLatency) << " frames, as at its inputs)" << std::endl;
     return 0;
 }
 

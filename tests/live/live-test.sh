@@ -27,12 +27,6 @@ expect_settings() { # expected show-settings line
   [[ $got == "$1" ]] || { echo "settings: expected '$1', got '$got'"; return 1; }
 }
 
-defaults_saved() {
-  local got
-  got=$("$rig" show-settings) || { echo "$got"; return 1; }
-  [[ $got == *"drive=0.5 tone=0.5 level=0.5 switch=on" ]] || { echo "settings: $got"; return 1; }
-}
-
 still_running() { # seconds
   sleep "$1"
   kill -0 "$pedal_pid" 2>/dev/null || { echo "the standalone ended on its own"; return 1; }
@@ -62,6 +56,9 @@ start_pedal
 step "restart: back on JACK" "$rig" ports
 step "restart: switch still off, bypass bit-exact" "$rig" bypass
 step "restart: closes" close_pedal
+# On a machine with no sound card a default start lands on JACK too; what tells a restored
+# setup from a default one is the setup the standalone saves again (a default start saves none).
+step "restart: kept device, knobs and switch again" expect_settings "device=JACK inputMuted=0 drive=0.25 tone=0.75 level=1 switch=off"
 
 # 3. Effect on: equals the processor in-process, fed the same blocks since preparation.
 "$rig" write-settings --device JACK --rate $rate --buffer $period $on >/dev/null
@@ -81,7 +78,8 @@ echo "kept" >"$HOME/.config/neighbour.settings"
 start_pedal
 step "corrupt settings: starts and keeps running" still_running 3
 step "corrupt settings: closes" close_pedal
-step "corrupt settings: replaced by a valid file with the default pedal" defaults_saved
+step "corrupt settings: replaced by a valid file with the defaults" \
+  expect_settings "device=none inputMuted=1 drive=0.5 tone=0.5 level=0.5 switch=on"
 step "corrupt settings: other files untouched" grep -qx kept "$HOME/.config/neighbour.settings"
 
 # 6. No JACK server: starts anyway, without hanging, and quits when closed.
