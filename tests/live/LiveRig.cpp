@@ -197,9 +197,11 @@ int effect (const Options& options)
 
 int stability (const Options& options)
 {
+    // "--pedal no" measures the server and the rig alone: the baseline the pedal adds to.
     JackRig rig;
-    if (! connectRig (rig, options.number ("--wait", 20.0f)))
-        return 1;
+    std::string error;
+    if (options.get ("--pedal", "yes") == "no" ? ! rig.open (error) : ! connectRig (rig, options.number ("--wait", 20.0f)))
+        return error.empty() ? 1 : fail (error);
 
     auto seconds = options.number ("--seconds", 60.0f);
     auto xruns = rig.playLooped (testSignal (rig.sampleRate(), 2.0), seconds);
@@ -212,7 +214,8 @@ int writeSettings (const Options& options)
 {
     auto file = standaloneSettingsFile();
     if (! writeStandaloneSettings (options.get ("--device", "JACK"), options.number ("--rate", 48000.0f),
-                                   (int) options.number ("--buffer", 256.0f), options.pedal()))
+                                   (int) options.number ("--buffer", 256.0f), options.pedal(),
+                                   (int) options.number ("--extra-state-bytes", 0.0f)))
         return fail ("cannot write " + file.getFullPathName().toStdString());
     std::cout << "settings written: " << file.getFullPathName() << std::endl;
     return 0;
@@ -226,11 +229,12 @@ int showSettings (const Options&)
 
     std::cout << "device=" << (settings->deviceType.isEmpty() ? "none" : settings->deviceType)
               << " inputMuted=" << settings->inputMuted;
-    if (settings->pedal)
-        std::cout << " drive=" << settings->pedal->drive << " tone=" << settings->pedal->tone
-                  << " level=" << settings->pedal->level << " switch=" << (settings->pedal->effectOn ? "on" : "off");
-    else
+    if (! settings->pedal)
         std::cout << " pedal=none";
+    else
+        std::cout << " drive=" << settings->pedal->drive << " tone=" << settings->pedal->tone
+                  << " level=" << settings->pedal->level << " switch=" << (settings->pedal->effectOn ? "on" : "off")
+                  << (settings->stateBytes != 16 ? " stateBytes=" + std::to_string (settings->stateBytes) : "");
     std::cout << std::endl;
     return 0;
 }
@@ -266,7 +270,7 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: tarvik-live-rig ports|bypass|effect|stability|write-settings|show-settings|prepare-display|close-window"
                      " [--wait s] [--seconds s] [--device JACK] [--rate hz] [--buffer frames]"
-                     " [--drive x --tone x --level x --switch on|off] [--radius blocks] [--title name]\n";
+                     " [--drive x --tone x --level x --switch on|off] [--extra-state-bytes n] [--radius blocks] [--title name] [--pedal no]\n";
         return 2;
     }
 

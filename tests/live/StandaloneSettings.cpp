@@ -18,7 +18,7 @@ juce::PropertiesFile::Options settingsOptions()
 
 std::optional<PedalSettings> pedalFromChunk (const juce::MemoryBlock& chunk)
 {
-    if (chunk.getSize() != 16)
+    if (chunk.getSize() < 16)
         return std::nullopt;
 
     juce::MemoryInputStream in (chunk, false);
@@ -46,7 +46,7 @@ juce::MemoryBlock chunkFor (const PedalSettings& pedal)
 }
 
 bool writeStandaloneSettings (const juce::String& deviceType, double sampleRate, int bufferSize,
-                              const PedalSettings& pedal)
+                              const PedalSettings& pedal, int extraStateBytes)
 {
     standaloneSettingsFile().deleteFile();
     juce::PropertiesFile settings (settingsOptions());
@@ -59,7 +59,9 @@ bool writeStandaloneSettings (const juce::String& deviceType, double sampleRate,
     setup.setAttribute ("audioDeviceBufferSize", bufferSize);
     settings.setValue ("audioSetup", &setup);
     settings.setValue ("shouldMuteInput", false);
-    settings.setValue ("filterState", chunkFor (pedal).toBase64Encoding());
+    auto state = chunkFor (pedal);
+    state.setSize (state.getSize() + (size_t) extraStateBytes, true);
+    settings.setValue ("filterState", state.toBase64Encoding());
     return settings.save();
 }
 
@@ -82,7 +84,10 @@ std::optional<StandaloneSettings> readStandaloneSettings()
 
     juce::MemoryBlock chunk;
     if (chunk.fromBase64Encoding (settings.getValue ("filterState")))
+    {
         result.pedal = pedalFromChunk (chunk);
+        result.stateBytes = (int) chunk.getSize();
+    }
     return result;
 }
 } // namespace tarvik::live

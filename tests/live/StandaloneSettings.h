@@ -19,15 +19,18 @@ struct StandaloneSettings
     juce::String deviceType;     // "JACK", "ALSA", ... ; empty when no audio setup is stored
     bool inputMuted = true;      // the framework's feedback guard
     std::optional<PedalSettings> pedal;
+    int stateBytes = 0;          // the stored state's length; the standalone saves 16
 };
 
 /** $HOME/.config/Tarvik.settings: where the standalone keeps its settings. */
 juce::File standaloneSettingsFile();
 
 /** Writes a settings file as the standalone would after a run with this setup: the given
-    device type (JACK at the given rate and period, "system" ports) and pedal, input unmuted. */
+    device type (JACK at the given rate and period, "system" ports) and pedal, input unmuted.
+    Extra zero bytes after the chunk (which the pedal ignores) show whether the standalone
+    saved the pedal again: it writes the chunk alone. */
 bool writeStandaloneSettings (const juce::String& deviceType, double sampleRate, int bufferSize,
-                              const PedalSettings& pedal);
+                              const PedalSettings& pedal, int extraStateBytes = 0);
 
 /** Reads the file back; nullopt when it is missing or not a settings file. */
 std::optional<StandaloneSettings> readStandaloneSettings();

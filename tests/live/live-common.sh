@@ -38,8 +38,8 @@ start_display() {
   "$rig" prepare-display >/dev/null || die "cannot prepare the display"
 }
 
-start_jack() { # period, jackd options...
-  jackd -n "$JACK_DEFAULT_SERVER" --no-realtime "${@:2}" -d dummy -r "$rate" -p "$1" -C 2 -P 2 \
+start_jack() { # period, jackd options (--no-realtime or -R, -S)...
+  jackd -n "$JACK_DEFAULT_SERVER" "${@:2}" -d dummy -r "$rate" -p "$1" -C 2 -P 2 \
     >"$work/jackd.log" 2>&1 &
   jack_pid=$!
   jack_wait -w -t 10 >/dev/null 2>&1 || die "jackd did not start"

@@ -37,7 +37,7 @@ if ldd "$standalone" | grep -q libjack; then die "the standalone links libjack";
 
 start_display
 # -S: synchronous mode, so every client runs in every cycle and the takes have no gaps.
-start_jack $period -S
+start_jack $period --no-realtime -S
 say "jackd (dummy, $rate Hz, $period frames) as $JACK_DEFAULT_SERVER on display $DISPLAY; settings $settings"
 
 off="--drive 0.25 --tone 0.75 --level 1 --switch off"
