@@ -43,8 +43,9 @@ say "jackd (dummy, $rate Hz, $period frames) as $JACK_DEFAULT_SERVER on display 
 off="--drive 0.25 --tone 0.75 --level 1 --switch off"
 on="--drive 0.7 --tone 0.3 --level 0.6 --switch on"
 
-# 1. Footswitch off: bit-exact, no delay.
-"$rig" write-settings --device JACK --rate $rate --buffer $period $off >/dev/null
+# 1. Footswitch off: bit-exact, no delay. The state written carries 4 bytes the pedal ignores;
+# the 16-byte state found after quitting is the one the standalone saved itself.
+"$rig" write-settings --device JACK --rate $rate --buffer $period $off --extra-state-bytes 4 >/dev/null
 start_pedal
 step "ports appear" "$rig" ports
 step "footswitch off passes audio bit for bit with 0 delay" "$rig" bypass
@@ -61,7 +62,7 @@ step "restart: closes" close_pedal
 step "restart: kept device, knobs and switch again" expect_settings "device=JACK inputMuted=0 drive=0.25 tone=0.75 level=1 switch=off"
 
 # 3. Effect on: equals the processor in-process, fed the same blocks since preparation.
-"$rig" write-settings --device JACK --rate $rate --buffer $period $on >/dev/null
+"$rig" write-settings --device JACK --rate $rate --buffer $period $on --extra-state-bytes 4 >/dev/null
 start_pedal
 step "effect on equals the in-process processor" "$rig" effect $on
 step "closes" close_pedal
