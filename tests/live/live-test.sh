@@ -5,6 +5,8 @@
 # client) that its ports appear, that bypass is bit-exact with no delay, that the effect equals
 # the processor in-process, that device type, knobs and switch survive a restart, and that a
 # corrupt settings file or a missing server neither hangs nor crashes it.
+# Takes about 20 s. TARVIK_LIVE_DEBUG=1 makes the rig print, for each warm-up count it tries,
+# the first block that differs.
 #   live-test.sh STANDALONE RIG
 set -euo pipefail
 
