@@ -146,8 +146,8 @@ int bypass (const Options& options)
         return fail ("footswitch off: output differs from input from sample " + std::to_string (result.firstDifference)
                      + (result.delay ? ", equal at a delay of " + std::to_string (*result.delay) + " samples" : ""));
 
-    std::cout << "bypass: " << take.output.front().size() << " samples x " << JackRig::numChannels
-              << " channels bit-exact, 0 samples of delay" << std::endl;
+    std::cout << "bypass: " << take.cycleStarts.size() * (size_t) period << " samples x " << JackRig::numChannels
+              << " channels bit-exact, 0 samples of delay (" << take.xruns << " xruns during the take)" << std::endl;
     return 0;
 }
 

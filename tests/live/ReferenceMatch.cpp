@@ -74,13 +74,15 @@ float runReference (const Recording& take, const PedalSettings& pedal, double sa
 BypassResult compareBypass (const Recording& take, int period)
 {
     BypassResult result;
-    for (size_t c = 0; c < take.output.size() && result.firstDifference < 0; ++c)
-        for (size_t i = 0; i < take.output[c].size(); ++i)
-            if (! sameBits (take.output[c][i], take.input[c][i]))
-            {
-                result.firstDifference = (long long) i;
-                break;
-            }
+    // Only the cycles the recorder ran: a cycle it missed (an xrun) left zeros in the take.
+    for (auto start : take.cycleStarts)
+        for (size_t c = 0; c < take.output.size() && result.firstDifference < 0; ++c)
+            for (auto i = (size_t) start; i < (size_t) (start + period); ++i)
+                if (! sameBits (take.output[c][i], take.input[c][i]))
+                {
+                    result.firstDifference = (long long) i;
+                    break;
+                }
 
     result.identical = result.firstDifference < 0;
     if (! result.identical)

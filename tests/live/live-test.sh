@@ -38,7 +38,7 @@ still_running() { # seconds
 if ldd "$standalone" | grep -q libjack; then die "the standalone links libjack"; fi
 
 start_display
-# -S: synchronous mode, so every client runs in every cycle and the takes have no gaps.
+# -S: synchronous mode, so the server waits for every client in every cycle.
 start_jack $period --no-realtime -S
 say "jackd (dummy, $rate Hz, $period frames) as $JACK_DEFAULT_SERVER on display $DISPLAY; settings $settings"
 
