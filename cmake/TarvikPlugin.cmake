@@ -64,7 +64,10 @@ target_compile_definitions(Tarvik PUBLIC
     ${tarvik_definitions}
     # A plug-in reads no audio files: no codecs, and no dependency on their libraries.
     JUCE_USE_FLAC=0
-    JUCE_USE_OGGVORBIS=0)
+    JUCE_USE_OGGVORBIS=0
+    # The standalone plays live through JACK as well as ALSA. The framework opens libjack at
+    # run time, so nothing links it and a machine without JACK still starts on ALSA.
+    JUCE_JACK=1)
 target_link_libraries(Tarvik
     PRIVATE
         tarvik_resources

@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth libx11-dev valgrind lilv-utils liblilv-dev lv2-dev
+  # the standalone's JACK support (headers) and its live tests (a JACK server and its tools)
+  libjack-jackd2-dev jackd2
   # artwork generator
   libpng-dev libcairo2-dev fonts-dejavu-core
 )
@@ -27,8 +29,12 @@ fi
 echo "setup: installing ${missing[*]}"
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-if ! "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; then
-  "${sudo_cmd[@]}" apt-get update
-  "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+# jackd2 asks whether to allow realtime scheduling; answer it (no: the tests run without it,
+# and a user who plays live can change it with dpkg-reconfigure jackd2).
+echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+# sudo resets the environment, so the frontend goes through env.
+apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+if ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
+  "${apt[@]}" update
+  "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
 fi

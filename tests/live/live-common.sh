@@ -1,0 +1,90 @@
+# Shared by live-test.sh and bench/live-stability.sh: a private X display, a private JACK server
+# and the standalone, each started and stopped by the caller. Expects $standalone, $rig, $rate;
+# sets $work, $HOME (a temporary one, holding the settings), $DISPLAY, $JACK_DEFAULT_SERVER.
+
+work=$(mktemp -d)
+export HOME=$work/home
+mkdir -p "$HOME"
+export JACK_DEFAULT_SERVER="tarvik-live-$$"
+export JACK_NO_START_SERVER=1
+settings="$HOME/.config/Tarvik.settings"
+
+xvfb_pid="" jack_pid="" pedal_pid=""
+cleanup() {
+  for pid in $pedal_pid $jack_pid $xvfb_pid; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+say() { echo "live: $*"; }
+die() {
+  echo "live: FAILED: $*"
+  for log in "$work"/*.log; do echo "--- ${log##*/}"; tail -n 20 "$log"; done
+  exit 1
+}
+
+start_display() {
+  # A high display number: the framework connects to :0 when DISPLAY is unset, so a server on
+  # :0 would be picked up by every headless test and tool running beside this one.
+  local n
+  for n in $(seq 99 199); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -nolisten tcp -noreset -screen 0 1280x1024x24 >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    # Ready once a client gets through; -noreset keeps the atoms the rig creates here, which the
+    # server would otherwise forget when its last client leaves.
+    for _ in $(seq 100); do
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      "$rig" prepare-display >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  done
+  die "Xvfb did not start"
+}
+
+start_jack() { # period, jackd options (--no-realtime or -R, -S)...
+  jackd -n "$JACK_DEFAULT_SERVER" "${@:2}" -d dummy -r "$rate" -p "$1" -C 2 -P 2 \
+    >"$work/jackd.log" 2>&1 &
+  jack_pid=$!
+  jack_wait -w -t 10 >/dev/null 2>&1 || die "jackd did not start"
+}
+
+stop_jack() {
+  kill "$jack_pid"
+  wait "$jack_pid" 2>/dev/null || true
+  jack_pid=""
+}
+
+run=0
+start_pedal() {
+  run=$((run + 1))
+  "$standalone" >"$work/pedal-$run.log" 2>&1 &
+  pedal_pid=$!
+}
+
+# Closes the window as a user would and expects a clean exit within 20 s.
+close_pedal() {
+  "$rig" close-window --title Tarvik --wait 20 || return 1
+  for _ in $(seq 200); do
+    kill -0 "$pedal_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pedal_pid" 2>/dev/null; then
+    echo "the standalone did not quit within 20 s of its window closing"
+    return 1
+  fi
+  local rc=0
+  wait "$pedal_pid" || rc=$?
+  pedal_pid=""
+  [[ $rc -eq 0 ]] || { echo "the standalone exited with $rc"; return 1; }
+}
+
+# CPU time (user + system) of a process so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
