@@ -12,6 +12,8 @@ packages=(
   xvfb xauth libx11-dev valgrind lilv-utils
   # artwork generator
   libpng-dev libcairo2-dev fonts-dejavu-core
+  # the Debian package and its checks
+  dpkg-dev file lintian desktop-file-utils man-db debootstrap
 )
 
 missing=()
