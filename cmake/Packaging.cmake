@@ -95,12 +95,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quillfen.com")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "overdrive pedal plug-in (VST3, LV2 and standalone)")
 file(READ "${packaging_dir}/description" CPACK_PACKAGE_DESCRIPTION)
-# Computed from the binaries by dpkg-shlibdeps; to these the framework adds the X11 libraries
-# it opens at run time to show the editor (dpkg-shlibdeps cannot see them): the two it cannot
-# do without, and the four it uses when present.
+# Computed from the binaries by dpkg-shlibdeps. To these come the X11 libraries the framework
+# opens at run time to show the editor, which dpkg-shlibdeps cannot see: the two it cannot do
+# without, and the four it uses when present. The editor's text needs a font that the
+# framework finds through /etc/fonts/fonts.conf (fontconfig-config brings both).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1, fontconfig-config")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
