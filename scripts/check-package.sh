@@ -19,6 +19,7 @@ lv2_uri=https://www.quillfen.com/plugins/tarvik
 [[ -f $deb ]] || { echo "check-package: no $deb (bash scripts/package.sh builds it)"; exit 1; }
 [[ -x $renderer ]] || { echo "check-package: no $renderer (cmake --workflow --preset release builds it)"; exit 1; }
 ((EUID == 0)) || { echo "check-package: needs root, for debootstrap and chroot"; exit 1; }
+bash scripts/setup.sh >/dev/null   # debootstrap
 
 root=$PWD/build/clean-root
 results=$PWD/build/clean-root-results
