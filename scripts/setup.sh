@@ -14,6 +14,8 @@ packages=(
   libjack-jackd2-dev jackd2
   # artwork generator
   libpng-dev libcairo2-dev fonts-dejavu-core
+  # the Debian package and its checks
+  dpkg-dev file lintian desktop-file-utils man-db debootstrap
 )
 
 missing=()

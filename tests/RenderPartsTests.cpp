@@ -57,6 +57,22 @@ TEST (RenderOptions, ReadsEveryOptionInEitherSpelling)
     EXPECT_TRUE (o.quiet);
 }
 
+TEST (RenderOptions, ManualPageDescribesEveryOptionTheHelpLists)
+{
+    const auto manual = juce::File (TARVIK_SOURCE_DIR).getChildFile ("packaging/tarvik-render.1").loadFileAsString();
+    ASSERT_TRUE (manual.isNotEmpty());
+
+    juce::StringArray options;
+    for (const auto& word : juce::StringArray::fromTokens (render::usage(), " \n,()", ""))
+        if (word.startsWith ("-") && word.length() > 1 && word.containsOnly ("-abcdefghijklmnopqrstuvwxyz"))
+            options.addIfNotAlreadyThere (word);
+
+    EXPECT_GE (options.size(), 14) << options.joinIntoString (" ");
+
+    for (const auto& option : options)
+        EXPECT_TRUE (manual.contains (option.replace ("-", "\\-"))) << option << " is not in the manual page";
+}
+
 struct RefusedArguments
 {
     const char* name;

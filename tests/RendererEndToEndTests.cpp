@@ -13,7 +13,7 @@ using namespace tarvik::test;
 
 namespace
 {
-enum class Format { vst3, lv2 };
+enum class Format { vst3, lv2, lv2Uri };   // lv2Uri: the built LV2 found by its URI through LV2_PATH
 enum class Source { riff, wavFloat, flac24 };
 
 struct MatchCase
@@ -43,6 +43,7 @@ const MatchCase matchCases[] = {
     { "Lv2StereoFloatWav", Format::lv2, Source::wavFloat, 0.9f, 0.2f, 0.8f, true, 44100.0, 64, 2 },
     { "Lv2MonoFlacOddBlocks", Format::lv2, Source::flac24, 0.1f, 1.0f, 1.0f, true, 96000.0, 1000, 1 },
     { "Lv2SwitchOff", Format::lv2, Source::wavFloat, 0.9f, 0.5f, 0.3f, false, 48000.0, 512, 2 },
+    { "Lv2UriRiffAt44k", Format::lv2Uri, Source::riff, 0.8f, 0.3f, 0.7f, true, 44100.0, 256, 1 },
 };
 
 class RendererOutput : public ::testing::TestWithParam<MatchCase>
@@ -56,8 +57,19 @@ TEST_P (RendererOutput, EqualsTheLinkedProcessorBitForBit)
     const auto output = scratch.file ("out.wav");
 
     const auto bundle = c.format == Format::vst3 ? builtVst3Bundle() : builtLv2Bundle();
-    juce::StringArray arguments;
-    arguments.addArray ({ "-o", output.getFullPathName(), "--quiet", "--plugin", bundle.getFullPathName() });
+    juce::StringArray arguments, environment;
+    arguments.addArray ({ "-o", output.getFullPathName(), "--quiet", "--plugin" });
+
+    if (c.format == Format::lv2Uri)
+    {
+        arguments.add (JucePlugin_LV2URI);
+        environment.add ("LV2_PATH=" + bundle.getParentDirectory().getFullPathName());
+    }
+    else
+    {
+        arguments.add (bundle.getFullPathName());
+    }
+
     arguments.addArray ({ "--drive", juce::String (c.drive), "--tone", juce::String (c.tone), "--level", juce::String (c.level) });
     arguments.addArray ({ "--block", juce::String (c.blockSize) });
 
@@ -80,7 +92,7 @@ TEST_P (RendererOutput, EqualsTheLinkedProcessorBitForBit)
         input = readAudioFile (file); // as the renderer sees it, after the file's own quantisation
     }
 
-    const auto run = runRenderTool (arguments);
+    const auto run = runRenderTool (arguments, environment);
     ASSERT_EQ (run.exitCode, 0) << run.errorOutput;
 
     double outputRate = 0.0;
@@ -169,6 +181,8 @@ const ErrorCase errorCases[] = {
     { "OutputWhereNoFileCanBe", { "{dir}/in.wav", "-o", "{dir}/garbage.wav/out.wav" }, "cannot write" },
     { "PlotWhereNoFileCanBe", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plot", "{dir}/garbage.wav/p.png" }, "cannot write" },
     { "PluginMissing", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plugin", "{dir}/Missing.vst3" }, "not found" },
+    { "Lv2UriNotInstalled", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plugin", "https://example.invalid/none" },
+      "no LV2 bundle for https://example.invalid/none in " },
     { "PluginNotABundle", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plugin", "{dir}/in.wav" }, "not a VST3 bundle or LV2 bundle" },
     { "Vst3ThatDoesNotLoad", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plugin", "{dir}/Broken.vst3" }, "Broken.vst3" },
     { "Lv2ThatDoesNotLoad", { "{dir}/in.wav", "-o", "{dir}/out.wav", "--plugin", "{dir}/Broken.lv2" }, "Broken.lv2" },

@@ -14,7 +14,9 @@ namespace
     /** Where the plug-in's panel draws its three knobs over the pedal picture, in the picture's
         pixels, and the frames shown there. */
     struct PlacedKnob { float left, top; int frame; };
-    constexpr PlacedKnob placedKnobs[] = { { 49.9f, 31.5f, 95 }, { 207.0f, 84.5f, 165 }, { 372.6f, 31.5f, 230 } };
+    constexpr PlacedKnob placedKnobs[] = { { 49.9f, 31.5f, assembledPedalFrames[0] },
+                                           { 207.0f, 84.5f, assembledPedalFrames[1] },
+                                           { 372.6f, 31.5f, assembledPedalFrames[2] } };
     constexpr float placedKnobSize = 128.4f;
 
     Pixel sampleBilinear (const Image& image, float x, float y)
@@ -76,6 +78,15 @@ namespace
     }
 }
 
+Image renderAssembledPedal (const Artwork& art)
+{
+    auto assembled = art.pedalOn;
+    for (const auto& knob : placedKnobs)
+        drawScaled (assembled, art.knobFrames[(size_t) knob.frame], knob.left, knob.top, placedKnobSize, placedKnobSize);
+
+    return assembled;
+}
+
 Image renderContactSheet (const Artwork& art)
 {
     const auto pedalWidth = art.pedalOn.width, pedalHeight = art.pedalOn.height;
@@ -87,10 +98,7 @@ Image renderContactSheet (const Artwork& art)
     drawScaled (sheet, art.background, 0, 0, (float) width, (float) height);
 
     // The pedal as the plug-in shows it: knobs over the lit face.
-    auto assembled = art.pedalOn;
-    for (const auto& knob : placedKnobs)
-        drawScaled (assembled, art.knobFrames[(size_t) knob.frame], knob.left, knob.top, placedKnobSize, placedKnobSize);
-
+    const auto assembled = renderAssembledPedal (art);
     const Image* pedals[] = { &assembled, &art.pedalOn, &art.pedalOff };
     for (int i = 0; i < 3; ++i)
         drawScaled (sheet, *pedals[i], (float) (margin + i * (pedalWidth + margin)), (float) margin,

@@ -4,6 +4,7 @@
 
 #include "Background.h"
 #include "ContactSheet.h"
+#include "Icon.h"
 #include "Knob.h"
 #include "Pedal.h"
 #include "Png.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,12 +25,14 @@ namespace
     void usage()
     {
         std::fprintf (stderr,
-                      "usage: tarvik-artwork [--out DIR] [--contact-sheet FILE.png] [--jobs N]\n"
-                      "                      [--reencode DIR] [--filters NAME] [--level N]\n"
+                      "usage: tarvik-artwork [--out DIR] [--contact-sheet FILE.png] [--icons DIR]\n"
+                      "                      [--jobs N] [--reencode DIR] [--filters NAME] [--level N]\n"
                       "  --out DIR              write knob_000.png .. knob_300.png, pedal_off.png,\n"
                       "                         pedal_on.png and background.png into DIR\n"
                       "  --contact-sheet FILE   write a review sheet of frames 0, 75, 150, 225, 300\n"
                       "                         and both pedal faces\n"
+                      "  --icons DIR            write the application icon, the lit pedal with its\n"
+                      "                         knobs, as DIR/48x48/apps/tarvik.png and 256x256\n"
                       "  --jobs N               render on N threads (default: all cores)\n"
                       "  --reencode DIR         do not render: rewrite the pictures in DIR into --out\n"
                       "                         with the chosen encoding, the same samples checked\n"
@@ -63,7 +67,8 @@ namespace
 
         std::vector<int> frames;
         for (int i = 0; i < knobFrameCount; ++i)
-            if (allFrames || std::find (std::begin (contactSheetFrames), std::end (contactSheetFrames), i) != std::end (contactSheetFrames))
+            if (allFrames || std::find (std::begin (contactSheetFrames), std::end (contactSheetFrames), i) != std::end (contactSheetFrames)
+                || std::find (std::begin (assembledPedalFrames), std::end (assembledPedalFrames), i) != std::end (assembledPedalFrames))
                 frames.push_back (i);
 
         // The three big pictures first, so that they do not end up alone on one thread at the end.
@@ -114,7 +119,7 @@ namespace
 
 int main (int argc, char** argv)
 {
-    std::string outDirectory, sheetFile, reencodeDirectory;
+    std::string outDirectory, sheetFile, iconDirectory, reencodeDirectory;
     PngSettings settings;
     int jobs = (int) std::max (1u, std::thread::hardware_concurrency());
 
@@ -125,6 +130,7 @@ int main (int argc, char** argv)
 
         if (arg == "--out" && hasValue)                 outDirectory = argv[++i];
         else if (arg == "--contact-sheet" && hasValue)  sheetFile = argv[++i];
+        else if (arg == "--icons" && hasValue)          iconDirectory = argv[++i];
         else if (arg == "--jobs" && hasValue)           jobs = std::max (1, std::atoi (argv[++i]));
         else if (arg == "--reencode" && hasValue)       reencodeDirectory = argv[++i];
         else if (arg == "--level" && hasValue)          settings.level = std::clamp (std::atoi (argv[++i]), 0, 9);
@@ -146,7 +152,7 @@ int main (int argc, char** argv)
         }
     }
 
-    if (outDirectory.empty() && sheetFile.empty())
+    if (outDirectory.empty() && sheetFile.empty() && iconDirectory.empty())
     {
         usage();
         return 2;
@@ -164,6 +170,21 @@ int main (int argc, char** argv)
             const auto sheet = renderContactSheet (art);
             writeFile (sheetFile, encodePng (toRgba8 (sheet), sheet.width, sheet.height, 8, compactPng));
             std::printf ("contact sheet: %s\n", sheetFile.c_str());
+        }
+
+        if (! iconDirectory.empty())
+        {
+            const auto pedal = renderAssembledPedal (art);
+
+            for (const auto size : iconSizes)
+            {
+                const auto name = std::to_string (size) + "x" + std::to_string (size);
+                const auto icon = renderIcon (pedal, size);
+                const auto file = iconDirectory + "/" + name + "/apps/tarvik.png";
+                std::filesystem::create_directories (iconDirectory + "/" + name + "/apps");
+                writeFile (file, encodePng (toRgba8 (icon), size, size, 8, compactPng));
+                std::printf ("icon: %s\n", file.c_str());
+            }
         }
     }
     catch (const std::exception& e)

@@ -7,6 +7,7 @@
 #include "Options.h"
 #include "Plot.h"
 #include "PluginHosting.h"
+#include "PluginSearch.h"
 #include "Progress.h"
 #include "Render.h"
 #include "Riff.h"
@@ -164,10 +165,20 @@ juce::Image drawPlotOf (const Options& options, const juce::String& pluginLocati
     return drawPlot (data);
 }
 
+juce::String defaultPluginOrFail()
+{
+    const auto found = defaultPlugin (currentExecutable(), BuildTree::ofThisRenderer(), SearchPlaces::ofThisSystem());
+
+    if (found.bundle == juce::File())
+        throw Failure { found.error };
+
+    return found.bundle.getFullPathName();
+}
+
 void run (const Options& options)
 {
     auto input = openSource (options);
-    const auto pluginLocation = options.plugin.isNotEmpty() ? options.plugin : defaultPluginLocation();
+    const auto pluginLocation = options.plugin.isNotEmpty() ? options.plugin : defaultPluginOrFail();
 
     WavOutput output (options.output, input.sampleRate, input.channels);
 

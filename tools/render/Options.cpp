@@ -208,8 +208,10 @@ Renders INPUT (WAV, AIFF, FLAC or Ogg Vorbis; default: a built-in plucked-guitar
 the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample rate.
 
   -o, --output FILE      the WAV file to write
-  --plugin PATH          a VST3 bundle, an LV2 bundle or an LV2 URI
-                         (default: the VST3 this tool was built with, else ~/.vst3/Tarvik.vst3)
+  --plugin PATH          a VST3 bundle, an LV2 bundle or an LV2 URI, looked up in
+                         $LV2_PATH or ~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2
+                         (default: the first Tarvik.vst3 in ~/.vst3, /usr/lib/vst3 and
+                         /usr/local/lib/vst3; run from its build tree, the VST3 built with it)
   --drive X              drive knob, 0 to 1 (default 0.5)
   --tone X               tone knob, 0 to 1 (default 0.5)
   --level X              level knob, 0 to 1 (default 0.5)

@@ -11,7 +11,7 @@ struct Options
 {
     juce::File input;            // none: the built-in riff
     juce::File output;
-    juce::String plugin;         // VST3 bundle, LV2 bundle or LV2 URI; empty: the default VST3
+    juce::String plugin;         // VST3 bundle, LV2 bundle or LV2 URI; empty: see defaultPlugin
     juce::File plot;             // none: no plot
     juce::File snapshot;         // none: no editor picture
 

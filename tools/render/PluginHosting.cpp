@@ -1,4 +1,5 @@
 #include "PluginHosting.h"
+#include "PluginSearch.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,23 +106,27 @@ PluginHost::Loaded withDiagnostics (PluginHost::Loaded loaded, const juce::Strin
     return loaded;
 }
 
-/** The URIs of the plug-ins a bundle's manifest declares (subjects written in angle brackets). */
-juce::StringArray pluginUrisOfBundle (const juce::File& bundle)
+/** Drops the LV2 library's notice that a second bundle declares the plug-in: the private home
+    (see loadLv2Bundle) makes one whenever the bundle also lies in a directory the library searches,
+    and the copy loaded is checked afterwards. */
+juce::String withoutDuplicateNotices (const juce::String& diagnostics, const juce::String& uri)
 {
-    juce::StringArray uris;
-    const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+    juce::StringArray kept;
+    bool inNotice = false;
 
-    for (int at = manifest.indexOf ("a lv2:Plugin"); at >= 0; at = manifest.indexOf (at + 1, "a lv2:Plugin"))
+    for (const auto& line : juce::StringArray::fromLines (diagnostics))
     {
-        const auto before = manifest.substring (0, at);
-        const auto open = before.lastIndexOfChar ('<');
-        const auto close = before.lastIndexOfChar ('>');
+        if (line.contains ("Duplicate plugin <" + uri + ">"))
+            inNotice = true;
+        else if (! (inNotice && line.contains ("warning: ...")))
+            inNotice = false;
 
-        if (open >= 0 && close > open && before.substring (close + 1).trim().isEmpty())
-            uris.addIfNotAlreadyThere (before.substring (open + 1, close));
+        if (! inNotice)
+            kept.add (line);
     }
 
-    return uris;
+    const auto text = kept.joinIntoString ("\n").trimEnd();
+    return text.isEmpty() ? text : text + "\n";
 }
 
 /** A new directory under the temporary directory that no other process can have picked too. */
@@ -137,19 +142,6 @@ std::filesystem::path canonical (const juce::File& file)
     return std::filesystem::weakly_canonical (file.getFullPathName().toStdString(), error);
 }
 } // namespace
-
-juce::String defaultPluginLocation()
-{
-    // …/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so
-    const auto built = juce::File (TARVIK_BUILT_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
-
-    if (built.isDirectory())
-        return built.getFullPathName();
-
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-        .getChildFile (".vst3/Tarvik.vst3")
-        .getFullPathName();
-}
 
 PluginHost::PluginHost()
 {
@@ -241,24 +233,20 @@ PluginHost::Loaded PluginHost::loadLv2Bundle (const juce::File& bundle, double s
     if (loaded.instance != nullptr && ! isBinaryFromBundleLoaded (bundle))
         loaded = { nullptr, "another copy of " + uris[0] + " was loaded instead of " + bundle.getFullPathName() };
 
-    return withDiagnostics (std::move (loaded), diagnostics.release());
+    return withDiagnostics (std::move (loaded), withoutDuplicateNotices (diagnostics.release(), uris[0]));
 }
 
 PluginHost::Loaded PluginHost::loadLv2Uri (const juce::String& uri, double sampleRate, int blockSize)
 {
-    if (lv2Origin.isNotEmpty() && lv2Origin != "the default locations")
-        return { nullptr, "this host already serves LV2 plug-ins from " + lv2Origin };
+    // Resolved here rather than by the framework's LV2 host, which searches its own fixed list
+    // (which drops /usr/lib/lv2 when /usr/lib64/lv2 exists) and ignores LV2_PATH.
+    const auto places = SearchPlaces::ofThisSystem();
+    const auto bundle = findLv2Bundle (uri, places);
 
-    StderrCapture diagnostics;
+    if (bundle == juce::File())
+        return { nullptr, "no LV2 bundle for " + uri + " in " + describeDirectories (lv2Directories (places), places) };
 
-    if (lv2Origin.isEmpty())
-    {
-        lv2Origin = "the default locations";
-        formats.addFormat (new juce::LV2PluginFormat());
-    }
-
-    auto loaded = create (*formats.getFormat (formats.getNumFormats() - 1), uri, uri, sampleRate, blockSize);
-    return withDiagnostics (std::move (loaded), diagnostics.release());
+    return loadLv2Bundle (bundle, sampleRate, blockSize);
 }
 
 PluginHost::Loaded PluginHost::create (juce::AudioPluginFormat& format, const juce::String& identifier,

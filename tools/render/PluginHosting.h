@@ -7,12 +7,8 @@
 
 namespace tarvik::render
 {
-/** Where the renderer looks when no plug-in is named: the VST3 this tool was built with, or
-    else the one installed in ~/.vst3. */
-juce::String defaultPluginLocation();
-
 /** Loads plug-in binaries through the framework's hosting: VST3 bundles, LV2 bundles (by
-    directory) and LV2 plug-ins (by URI, from the default locations). LV2 plug-ins come from one
+    directory) and LV2 plug-ins (by URI, from the standard LV2 directories; see PluginSearch.h). LV2 plug-ins come from one
     origin per host. Message thread only; must outlive what it loads. */
 class PluginHost
 {
@@ -36,7 +32,7 @@ private:
                    double sampleRate, int blockSize);
 
     juce::AudioPluginFormatManager formats;
-    juce::String lv2Origin;   // where the LV2 format looks: one bundle, or the default locations
+    juce::String lv2Origin;   // the one LV2 bundle this host serves
     juce::File privateHome;   // see loadLv2Bundle
     std::vector<void*> openModules;   // see loadVst3
 };

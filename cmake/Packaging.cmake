@@ -1,0 +1,107 @@
+# The Debian package: what the release build makes, installed where Debian's own plug-in
+# packages put theirs, and CPack's DEB generator to pack it.
+#   cmake --workflow --preset package   ->   build/package/tarvik_1.0.0_amd64.deb
+# Needs the tools (the icon is drawn by tarvik-artwork, and tarvik-render is shipped).
+
+set(packaging_dir "${PROJECT_SOURCE_DIR}/packaging")
+set(generated_dir "${PROJECT_BINARY_DIR}/packaging")
+
+# The application icon, drawn from the artwork; the theme's size folders come out as they are
+# installed.
+set(icon_files
+    "${generated_dir}/icons/48x48/apps/tarvik.png"
+    "${generated_dir}/icons/256x256/apps/tarvik.png")
+add_custom_command(OUTPUT ${icon_files}
+    COMMAND tarvik-artwork --icons "${generated_dir}/icons" --jobs 2
+    DEPENDS tarvik-artwork
+    COMMENT "Drawing the application icon"
+    VERBATIM)
+
+# Debian compresses manual pages and changelogs at the highest level, without a time stamp so
+# that the package's bytes do not depend on when it was built.
+set(compressed_files)
+foreach(file tarvik-render.1 tarvik.1 changelog)
+    add_custom_command(OUTPUT "${generated_dir}/${file}.gz"
+        COMMAND gzip -9nc "${packaging_dir}/${file}" > "${generated_dir}/${file}.gz"
+        DEPENDS "${packaging_dir}/${file}"
+        VERBATIM)
+    list(APPEND compressed_files "${generated_dir}/${file}.gz")
+endforeach()
+
+add_custom_target(tarvik_package_files ALL DEPENDS ${icon_files} ${compressed_files})
+
+# Installed by path rather than as targets: the plug-in bundles are directories that the
+# framework fills (the LV2 descriptions come from its helper after linking), and the standalone
+# is renamed. Everything installed is read-only for all but root; only programs are executable.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(data_permissions OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+function(tarvik_install_bundle format destination)
+    install(DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Tarvik_${format},JUCE_PLUGIN_ARTEFACT_FILE>>"
+            DESTINATION "${destination}"
+            FILE_PERMISSIONS ${data_permissions})
+endfunction()
+tarvik_install_bundle(VST3 lib/vst3)
+tarvik_install_bundle(LV2 lib/lv2)
+
+install(PROGRAMS "$<TARGET_FILE:Tarvik_Standalone>" DESTINATION bin RENAME tarvik)
+install(PROGRAMS "$<TARGET_FILE:tarvik-render>" DESTINATION bin)
+install(FILES "${packaging_dir}/tarvik.desktop" DESTINATION share/applications PERMISSIONS ${data_permissions})
+foreach(size 48x48 256x256)
+    install(FILES "${generated_dir}/icons/${size}/apps/tarvik.png" DESTINATION share/icons/hicolor/${size}/apps
+            PERMISSIONS ${data_permissions})
+endforeach()
+install(FILES "${generated_dir}/tarvik-render.1.gz" "${generated_dir}/tarvik.1.gz" DESTINATION share/man/man1
+        PERMISSIONS ${data_permissions})
+install(FILES "${packaging_dir}/copyright" "${generated_dir}/changelog.gz" DESTINATION share/doc/tarvik
+        PERMISSIONS ${data_permissions})
+
+# CPack strips only what install(TARGETS) installs; these four are stripped as Debian's own
+# packaging does it (debug sections, symbol table, .comment and .note).
+set(stripped
+    "bin/tarvik"
+    "bin/tarvik-render"
+    "lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so"
+    "lib/lv2/Tarvik.lv2/libTarvik.so")
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(file ${stripped})
+            set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\")
+            if(file MATCHES \"[.]so$\")
+                set(mode --strip-unneeded)
+            else()
+                set(mode --strip-all)
+            endif()
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \${mode} \"\${path}\"
+                            RESULT_VARIABLE failed)
+            if(failed)
+                message(FATAL_ERROR \"cannot strip \${path}\")
+            endif()
+        endforeach()
+    endif()")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarvik)
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR Quillfen)
+set(CPACK_PACKAGE_CONTACT "Quillfen <support@quillfen.com>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quillfen <support@quillfen.com>")
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.quillfen.com")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "overdrive pedal plug-in (VST3, LV2 and standalone)")
+file(READ "${packaging_dir}/description" CPACK_PACKAGE_DESCRIPTION)
+# Computed from the binaries by dpkg-shlibdeps. To these come the X11 libraries the framework
+# opens at run time to show the editor, which dpkg-shlibdeps cannot see: the two it cannot do
+# without, and the four it uses when present. The editor's text needs a font that the
+# framework finds through /etc/fonts/fonts.conf (fontconfig-config brings both).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1, fontconfig-config")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

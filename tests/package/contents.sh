@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# What a user of the Debian package relies on, read from the .deb itself: every file where it
+# belongs and nothing else, the metadata, a valid desktop entry, stripped binaries, readable
+# manual pages and icons of the sizes their folders claim.
+#   bash tests/package/contents.sh build/package/tarvik_1.0.0_amd64.deb
+set -uo pipefail
+deb=${1:?usage: contents.sh PACKAGE.deb}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work/root" || exit 1
+
+passed=0 failed=0
+check() { # description, command...
+  if "${@:2}" >"$work/out" 2>&1; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $1"
+    sed 's/^/  /' "$work/out"
+  fi
+}
+
+field() { dpkg-deb -f "$deb" "$1"; }
+equals() { [[ "$1" == "$2" ]] || { echo "expected '$2', got '$1'"; return 1; }; }
+not_empty() { [[ -n "$1" ]] || { echo "empty"; return 1; }; }
+
+# Every file the package installs, and only these.
+expected_files="\
+/usr/bin/tarvik
+/usr/bin/tarvik-render
+/usr/lib/lv2/Tarvik.lv2/dsp.ttl
+/usr/lib/lv2/Tarvik.lv2/libTarvik.so
+/usr/lib/lv2/Tarvik.lv2/manifest.ttl
+/usr/lib/lv2/Tarvik.lv2/ui.ttl
+/usr/lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so
+/usr/share/applications/tarvik.desktop
+/usr/share/doc/tarvik/changelog.gz
+/usr/share/doc/tarvik/copyright
+/usr/share/icons/hicolor/256x256/apps/tarvik.png
+/usr/share/icons/hicolor/48x48/apps/tarvik.png
+/usr/share/man/man1/tarvik-render.1.gz
+/usr/share/man/man1/tarvik.1.gz"
+actual_files=$(cd "$work/root" && find . -type f -o -type l | sed 's/^\.//' | LC_ALL=C sort)
+check "installs exactly the expected files" diff <(echo "$expected_files") <(echo "$actual_files")
+
+# The control fields.
+check "Package is tarvik" equals "$(field Package)" tarvik
+check "Version is 1.0.0" equals "$(field Version)" 1.0.0
+check "Architecture is amd64" equals "$(field Architecture)" amd64
+check "Section is sound" equals "$(field Section)" sound
+check "Maintainer is Quillfen" equals "$(field Maintainer)" "Quillfen <support@quillfen.com>"
+check "Homepage is the vendor's site" equals "$(field Homepage)" "https://www.quillfen.com"
+check "Depends is not empty" not_empty "$(field Depends)"
+check "Depends holds the C++ runtime found by dpkg-shlibdeps" grep -q 'libstdc++6 (>=' <<<"$(field Depends)"
+check "Depends holds the X11 library the editor opens at run time" grep -q 'libx11-6' <<<"$(field Depends)"
+check "the description has a summary and a long text" test "$(field Description | wc -l)" -ge 5
+
+# The desktop entry.
+desktop=$work/root/usr/share/applications/tarvik.desktop
+check "the desktop entry is valid" desktop-file-validate "$desktop"
+check "the desktop entry is in AudioVideo;Audio;" grep -qx 'Categories=AudioVideo;Audio;' "$desktop"
+check "the desktop entry starts the installed standalone" grep -qx 'Exec=tarvik' "$desktop"
+check "the desktop entry's icon is in the package" grep -qx 'Icon=tarvik' "$desktop"
+
+# The binaries: stripped, and the plug-ins export their entry points.
+for binary in usr/bin/tarvik usr/bin/tarvik-render usr/lib/lv2/Tarvik.lv2/libTarvik.so \
+              usr/lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so; do
+  check "$binary is stripped" bash -c "file -b '$work/root/$binary' | grep -q ', stripped'"
+done
+check "the VST3 exports GetPluginFactory" bash -c "nm -D --defined-only '$work/root/usr/lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so' | grep -qw GetPluginFactory"
+check "the LV2 exports lv2_descriptor" bash -c "nm -D --defined-only '$work/root/usr/lib/lv2/Tarvik.lv2/libTarvik.so' | grep -qw lv2_descriptor"
+check "the LV2 manifest names its binary" grep -q 'lv2:binary <libTarvik.so>' "$work/root/usr/lib/lv2/Tarvik.lv2/manifest.ttl"
+
+# Compressed documents.
+for page in tarvik-render tarvik; do
+  check "man page $page.1 is gzipped and renders without warnings" \
+    bash -c "gzip -t '$work/root/usr/share/man/man1/$page.1.gz' && ! MANWIDTH=80 man --warnings -l '$work/root/usr/share/man/man1/$page.1.gz' 2>&1 >/dev/null | grep -q ."
+done
+check "the changelog is a Debian changelog for this version" \
+  bash -c "equals() { [[ \$1 == \$2 ]]; }; zcat '$work/root/usr/share/doc/tarvik/changelog.gz' >'$work/changelog' && equals \"\$(dpkg-parsechangelog -l '$work/changelog' -S Version)\" 1.0.0"
+check "the copyright file is in the machine-readable format" \
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$work/root/usr/share/doc/tarvik/copyright"
+
+# The icons: square PNGs of the size their folder names.
+for size in 48 256; do
+  check "the ${size}x${size} icon is a ${size} x ${size} PNG" \
+    bash -c "file -b '$work/root/usr/share/icons/hicolor/${size}x${size}/apps/tarvik.png' | grep -q 'PNG image data, $size x $size, 8-bit/color RGBA'"
+done
+
+echo "contents: $passed passed, $failed failed"
+((failed == 0))
