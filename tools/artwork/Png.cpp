@@ -73,16 +73,35 @@ std::vector<uint8_t> encodePng (const std::vector<uint8_t>& rgba, int width, int
     return out;
 }
 
+namespace
+{
+    /** A libpng read of one file image, its header read. */
+    struct ReadSession
+    {
+        explicit ReadSession (const std::vector<uint8_t>& file) : reader { file }
+        {
+            png_set_read_fn (png, &reader, readBytes);
+            png_read_info (png, info);
+        }
+
+        ~ReadSession() { png_destroy_read_struct (&png, &info, nullptr); }
+
+        int width() const { return (int) png_get_image_width (png, info); }
+        int height() const { return (int) png_get_image_height (png, info); }
+
+        png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, fail, ignoreWarning);
+        png_infop info = png_create_info_struct (png);
+        Reader reader;
+    };
+} // namespace
+
 std::vector<uint8_t> decodePngRgba8 (const std::vector<uint8_t>& file, int& width, int& height)
 {
-    auto* png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, fail, ignoreWarning);
-    auto* info = png_create_info_struct (png);
-    Reader reader { file };
-    png_set_read_fn (png, &reader, readBytes);
-
-    png_read_info (png, info);
-    width = (int) png_get_image_width (png, info);
-    height = (int) png_get_image_height (png, info);
+    ReadSession session (file);
+    auto* png = session.png;
+    auto* info = session.info;
+    width = session.width();
+    height = session.height();
     png_set_strip_16 (png);
     png_set_expand (png);
     png_set_gray_to_rgb (png);
@@ -94,20 +113,16 @@ std::vector<uint8_t> decodePngRgba8 (const std::vector<uint8_t>& file, int& widt
         png_read_row (png, pixels.data() + (size_t) y * (size_t) width * 4, nullptr);
 
     png_read_end (png, nullptr);
-    png_destroy_read_struct (&png, &info, nullptr);
     return pixels;
 }
 
 std::vector<uint8_t> decodePngRgbaRaw (const std::vector<uint8_t>& file, int& width, int& height, int& bitDepth)
 {
-    auto* png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, fail, ignoreWarning);
-    auto* info = png_create_info_struct (png);
-    Reader reader { file };
-    png_set_read_fn (png, &reader, readBytes);
-
-    png_read_info (png, info);
-    width = (int) png_get_image_width (png, info);
-    height = (int) png_get_image_height (png, info);
+    ReadSession session (file);
+    auto* png = session.png;
+    auto* info = session.info;
+    width = session.width();
+    height = session.height();
     bitDepth = png_get_bit_depth (png, info);
 
     if (png_get_color_type (png, info) != PNG_COLOR_TYPE_RGBA
@@ -121,7 +136,6 @@ std::vector<uint8_t> decodePngRgbaRaw (const std::vector<uint8_t>& file, int& wi
         png_read_row (png, samples.data() + (size_t) y * stride, nullptr);
 
     png_read_end (png, nullptr);
-    png_destroy_read_struct (&png, &info, nullptr);
     return samples;
 }
 
