@@ -36,9 +36,44 @@ bool handOut (Object* object, const TUID interfaceId, void** result)
     return true;
 }
 
+/** Reference counting and interface lookup for an object implementing `Interface` and, through
+    it, `Bases`. It starts with one reference, its creator's. */
+template <typename Interface, typename... Bases>
+class RefCounted : public Interface
+{
+public:
+    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** result) override
+    {
+        if (result == nullptr)
+            return kInvalidArgument;
+
+        if (handOut<Interface> (this, interfaceId, result) || (handOut<Bases> (this, interfaceId, result) || ...))
+            return kResultOk;
+
+        *result = nullptr;
+        return kNoInterface;
+    }
+
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto remaining = --refCount;
+        if (remaining == 0)
+            delete this;
+        return remaining;
+    }
+
+protected:
+    virtual ~RefCounted() = default;
+
+private:
+    std::atomic<uint32> refCount { 1 };
+};
+
 /** Declares no earlier classes as replaced. Each query builds a temporary processor, as the
     framework builds the component's, so that any extensions the plug-in offers are consulted. */
-class PluginCompatibility final : public IPluginCompatibility
+class PluginCompatibility final : public RefCounted<IPluginCompatibility, FUnknown>
 {
 public:
     static const FUID& classId()
@@ -70,36 +105,12 @@ public:
         return written == (int32) json.size() ? kResultTrue : kResultFalse;
     }
 
-    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** result) override
-    {
-        if (result == nullptr)
-            return kInvalidArgument;
-
-        if (handOut<IPluginCompatibility> (this, interfaceId, result) || handOut<FUnknown> (this, interfaceId, result))
-            return kResultOk;
-
-        *result = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return remaining;
-    }
-
 private:
-    ~PluginCompatibility() = default;
-
-    std::atomic<uint32> refCount { 1 }; // the creator holds the first reference
+    ~PluginCompatibility() override = default;
 };
 
 /** The framework's two classes at indices 0 and 1, the compatibility class after them. */
-class TarvikPluginFactory final : public IPluginFactory3
+class TarvikPluginFactory final : public RefCounted<IPluginFactory3, IPluginFactory2, IPluginFactory, FUnknown>
 {
 public:
     /** Takes over the reference that the framework's entry point handed out. */
@@ -145,31 +156,8 @@ public:
 
     tresult PLUGIN_API setHostContext (FUnknown* context) override { return framework3->setHostContext (context); }
 
-    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** result) override
-    {
-        if (result == nullptr)
-            return kInvalidArgument;
-
-        if (handOut<IPluginFactory3> (this, interfaceId, result) || handOut<IPluginFactory2> (this, interfaceId, result)
-            || handOut<IPluginFactory> (this, interfaceId, result) || handOut<FUnknown> (this, interfaceId, result))
-            return kResultOk;
-
-        *result = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return remaining;
-    }
-
 private:
-    ~TarvikPluginFactory()
+    ~TarvikPluginFactory() override
     {
         framework3->release();
         framework2->release();
@@ -227,7 +215,6 @@ private:
     IPluginFactory2* const framework2;
     IPluginFactory3* const framework3;
     const int32 frameworkClasses;
-    std::atomic<uint32> refCount { 1 }; // the caller of GetPluginFactory holds the first reference
 };
 } // namespace
 
