@@ -1,0 +1,18 @@
+# The Windows VST3, cross-compiled on Debian with MinGW-w64 (toolchain cmake/MinGW-w64.cmake,
+# preset `windows`). Only the plug-in is built: tests, tools and benchmarks run on Linux.
+
+foreach(option TARVIK_BUILD_TESTS TARVIK_BUILD_TOOLS TARVIK_BUILD_BENCHMARKS TARVIK_BUILD_FUZZERS)
+    if(${option})
+        message(FATAL_ERROR "${option} is for Linux builds; the Windows build is the VST3 alone")
+    endif()
+    set(${option} OFF CACHE BOOL "Linux builds only")
+endforeach()
+
+# Debian's framework is built for system libpng and libjpeg (it includes <png.h> and
+# <jpeglib.h>); windows/ provides both, the first over stb, the second as a stub.
+add_subdirectory(windows)
+target_link_libraries(Tarvik PRIVATE tarvik_png tarvik_jpeg_stub)
+
+# A host loads the module from its own folder: the C and C++ runtimes and winpthread go inside
+# it, so it imports Windows' own DLLs only.
+target_link_options(Tarvik_VST3 PRIVATE -static-libgcc -static-libstdc++ -static)
