@@ -16,14 +16,14 @@
 #define STBI_NO_HDR
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
-#include <stb/stb_image.h>
+#include <stb_image.h>
 
 static unsigned char* zlibCompress (unsigned char* data, int size, int* outSize, int quality);
 #define STBI_WRITE_NO_STDIO
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_ZLIB_COMPRESS zlibCompress
-#include <stb/stb_image_write.h>
+#include <stb_image_write.h>
 
 /* libpng's default limits on image size. */
 enum { maxDimension = 1000000 };
