@@ -16,3 +16,7 @@ target_link_libraries(Tarvik PRIVATE tarvik_png tarvik_jpeg_stub)
 # A host loads the module from its own folder: the C and C++ runtimes and winpthread go inside
 # it, so it imports Windows' own DLLs only.
 target_link_options(Tarvik_VST3 PRIVATE -static-libgcc -static-libstdc++ -static)
+
+# The entry points are exported through their dllexport marks. The framework's own factory entry
+# point (renamed frameworkGetPluginFactory) carries one too and stays visible beside ours: GNU ld
+# adds dllexport'd symbols to whatever a .def file or --exclude-symbols says.
