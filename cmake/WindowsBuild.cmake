@@ -20,3 +20,14 @@ target_link_options(Tarvik_VST3 PRIVATE -static-libgcc -static-libstdc++ -static
 # The entry points are exported through their dllexport marks. The framework's own factory entry
 # point (renamed frameworkGetPluginFactory) carries one too and stays visible beside ours: GNU ld
 # adds dllexport'd symbols to whatever a .def file or --exclude-symbols says.
+
+# The bundle zipped for users, beside the build's artefacts: build/windows/Tarvik-<version>-windows-x64.zip.
+set(windows_zip "${CMAKE_BINARY_DIR}/Tarvik-${PROJECT_VERSION}-windows-x64.zip")
+add_custom_command(OUTPUT "${windows_zip}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${windows_zip}"
+    COMMAND "${CMAKE_COMMAND}" -E tar cf "${windows_zip}" --format=zip Tarvik.vst3
+    WORKING_DIRECTORY "$<TARGET_FILE_DIR:Tarvik_VST3>/../../.."
+    DEPENDS Tarvik_VST3
+    COMMENT "Zipping Tarvik.vst3"
+    VERBATIM)
+add_custom_target(Tarvik_Windows_Zip ALL DEPENDS "${windows_zip}")
