@@ -162,6 +162,7 @@ void png_set_write_fn (png_structrp png, png_voidp ioPtr, png_rw_ptr writeFn, pn
 }
 
 png_voidp png_get_io_ptr (const png_struct* png) { return png != NULL ? png->io_ptr : NULL; }
+png_voidp png_get_error_ptr (const png_struct* png) { return png != NULL ? png->error_ptr : NULL; }
 
 /* -------- Reading -------- */
 

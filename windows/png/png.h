@@ -137,6 +137,7 @@ void png_set_error_fn (png_structrp png_ptr, png_voidp error_ptr, png_error_ptr 
 void png_set_read_fn (png_structrp png_ptr, png_voidp io_ptr, png_rw_ptr read_data_fn);
 void png_set_write_fn (png_structrp png_ptr, png_voidp io_ptr, png_rw_ptr write_data_fn, png_flush_ptr output_flush_fn);
 png_voidp png_get_io_ptr (const png_struct* png_ptr);
+png_voidp png_get_error_ptr (const png_struct* png_ptr);
 
 /* Reading. The result is always 8-bit RGBA rows, which is what the framework's transforms ask
    for; the transform calls are accepted and checked against that. */

@@ -8,6 +8,7 @@
 #define png_set_read_fn tarvik_png_set_read_fn
 #define png_set_write_fn tarvik_png_set_write_fn
 #define png_get_io_ptr tarvik_png_get_io_ptr
+#define png_get_error_ptr tarvik_png_get_error_ptr
 #define png_read_info tarvik_png_read_info
 #define png_get_IHDR tarvik_png_get_IHDR
 #define png_get_valid tarvik_png_get_valid
