@@ -31,3 +31,13 @@ add_custom_command(OUTPUT "${windows_zip}"
     COMMENT "Zipping Tarvik.vst3"
     VERBATIM)
 add_custom_target(Tarvik_Windows_Zip ALL DEPENDS "${windows_zip}")
+
+# A small Windows host that loads the module and checks its factory, run under Wine by
+# scripts/test-windows.sh.
+get_target_property(framework_modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+add_executable(tarvik_vst3_module_probe "${PROJECT_SOURCE_DIR}/tests/windows/Vst3ModuleProbe.cpp")
+target_include_directories(tarvik_vst3_module_probe SYSTEM PRIVATE
+    "${framework_modules}/juce_audio_processors/format_types/VST3_SDK")
+target_compile_options(tarvik_vst3_module_probe PRIVATE -Wall -Wextra)
+target_link_options(tarvik_vst3_module_probe PRIVATE -static-libgcc -static-libstdc++ -static)
+add_dependencies(tarvik_vst3_module_probe Tarvik_VST3)
