@@ -1,6 +1,7 @@
 // The Windows build's libpng subset against the system libpng, through the framework's own calls:
 // on every kind of PNG, the subset decodes where libpng decodes, to the same pixels, and fails
 // where libpng fails. Test files are written here with libpng's writer.
+#include "EmbeddedPictures.h"
 #include "PngSequence.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,19 @@ TEST_P (DamagedPngs, subsetFailsWhereLibpngFailsAndAgreesWhereItRecovers)
 
 INSTANTIATE_TEST_SUITE_P (WindowsPng, DamagedPngs, ::testing::ValuesIn (damages),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// -------- The plug-in's own pictures --------
+
+TEST (WindowsPngPictures, everyEmbeddedPictureDecodesToLibpngsPixels)
+{
+    for (size_t i = 0; i < std::size (tarvik::embedded::pictures); ++i)
+    {
+        SCOPED_TRACE ("resource " + std::to_string (i));
+        const auto& picture = tarvik::embedded::pictures[i];
+        const auto* begin = reinterpret_cast<const unsigned char*> (picture.data);
+        ASSERT_TRUE (expectSameOutcome (Bytes (begin, begin + picture.size)));
+    }
+}
 
 // -------- Writing --------
 
