@@ -41,3 +41,18 @@ target_include_directories(tarvik_vst3_module_probe SYSTEM PRIVATE
 target_compile_options(tarvik_vst3_module_probe PRIVATE -Wall -Wextra)
 target_link_options(tarvik_vst3_module_probe PRIVATE -static-libgcc -static-libstdc++ -static)
 add_dependencies(tarvik_vst3_module_probe Tarvik_VST3)
+
+# The installer (NSIS): build/windows/Tarvik-<version>-windows-x64-setup.exe.
+find_program(TARVIK_MAKENSIS makensis REQUIRED)
+set(windows_installer "${CMAKE_BINARY_DIR}/Tarvik-${PROJECT_VERSION}-windows-x64-setup.exe")
+set(installer_script "${PROJECT_SOURCE_DIR}/packaging/windows/Tarvik.nsi")
+add_custom_command(OUTPUT "${windows_installer}"
+    COMMAND "${TARVIK_MAKENSIS}" -V2 -NOCD
+            "-DVERSION=${PROJECT_VERSION}"
+            "-DBUNDLE=$<TARGET_FILE_DIR:Tarvik_VST3>/../.."
+            "-DOUTFILE=${windows_installer}"
+            "${installer_script}"
+    DEPENDS Tarvik_VST3 "${installer_script}"
+    COMMENT "Building the Windows installer"
+    VERBATIM)
+add_custom_target(Tarvik_Windows_Installer ALL DEPENDS "${windows_installer}")

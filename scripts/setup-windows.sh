@@ -7,6 +7,8 @@ packages=(
   # the cross-compiler (posix threads, which the framework needs), its tools, a static zlib,
   # and stb, which the build's libpng subset decodes and encodes with
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev libstb-dev
+  # the installer
+  nsis
   # running the Windows module and its test host
   wine wine64
 )
