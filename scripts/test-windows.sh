@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows VST3 (and its zip), then loads the module under Wine with our small
-# Windows host and checks its factory. Wine runs in a throw-away prefix and needs no display.
+# Cross-builds the Windows VST3 (with its zip and installer) and checks it under Wine: our small
+# host (tests/windows/Vst3ModuleProbe.cpp) loads the module, checks its factory, processes a table
+# of signals and saves the state, and the same host built for Linux does the same with the Linux
+# module, for comparison; then the installer and uninstaller run silently. Wine runs in a
+# throw-away prefix and needs no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup-windows.sh
 cmake --workflow --preset windows
+# The Linux module and the probe built for Linux, for the comparison.
+cmake --preset release >/dev/null
+cmake --build --preset release --target Tarvik_VST3 tarvik_vst3_module_probe
 
 prefix=$(mktemp -d)
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
@@ -14,8 +20,24 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all
 export DISPLAY=:97
 wineboot -u >/dev/null 2>&1
 
+outputs=$(mktemp -d)
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix" "$outputs"' EXIT
+mkdir "$outputs/linux" "$outputs/windows"
+
+echo "== the Linux module"
+build/release/tests/windows/tarvik_vst3_module_probe \
+  build/release/Tarvik_artefacts/Release/VST3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so "$outputs/linux" \
+  | grep -v '^ok: processed'
+echo "== the Windows module, under Wine"
+(cd build/windows &&
+  wine ./tarvik_vst3_module_probe.exe 'Tarvik_artefacts\Release\VST3\Tarvik.vst3\Contents\x86_64-win\Tarvik.vst3' \
+    "$(winepath -w "$outputs/windows")" | tr -d '\r' | grep -v '^ok: processed')
+echo "== the two compared"
+compared=0
+python3 tests/windows/compare_outputs.py "$outputs/linux" "$outputs/windows" || compared=$?
+
+echo "== the installer, under Wine"
 cd build/windows
-wine ./tarvik_vst3_module_probe.exe 'Tarvik_artefacts\Release\VST3\Tarvik.vst3\Contents\x86_64-win\Tarvik.vst3'
 
 # The installer, silently: the bundle lands in the common VST3 folder, then the registered
 # uninstaller (which runs from a copy of itself, so the files go shortly after it returns)
@@ -47,3 +69,4 @@ if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quil
   exit 1
 fi
 echo "ok: the uninstaller removes the bundle, itself and its registry key"
+exit "$compared"
