@@ -46,3 +46,12 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/windows/Vst3ModuleProbe
 target_link_options(tarvik_vst3_module_probe PRIVATE -static-libgcc -static-libstdc++ -static)
 target_link_libraries(tarvik_vst3_module_probe PRIVATE ole32)
 add_dependencies(tarvik_vst3_module_probe Tarvik_VST3)
+
+# The embedded pictures decoded through the framework's image cache, for comparison with the Linux
+# build's decoding (tests/windows/CMakeLists.txt builds the same program for Linux).
+juce_add_console_app(tarvik_picture_checksums)
+target_sources(tarvik_picture_checksums PRIVATE "${PROJECT_SOURCE_DIR}/tests/windows/PictureChecksums.cpp")
+target_compile_definitions(tarvik_picture_checksums PRIVATE JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0)
+target_link_libraries(tarvik_picture_checksums PRIVATE
+    juce::juce_graphics tarvik_resources tarvik_png tarvik_jpeg_stub juce::juce_recommended_config_flags)
+target_link_options(tarvik_picture_checksums PRIVATE -static-libgcc -static-libstdc++ -static)

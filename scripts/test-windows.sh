@@ -2,7 +2,8 @@
 # Cross-builds the Windows VST3 (with its zip and installer) and checks it under Wine: our small
 # host (tests/windows/Vst3ModuleProbe.cpp) loads the module, checks its factory, processes a table
 # of signals and saves the state, and the same host built for Linux does the same with the Linux
-# module, for comparison; then the installer and uninstaller run silently. Wine runs in a
+# module, for comparison; the embedded pictures are decoded on both sides and compared; then the
+# installer and uninstaller run silently. Wine runs in a
 # throw-away prefix and needs no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ bash scripts/setup-windows.sh
 cmake --workflow --preset windows
 # The Linux module and the probe built for Linux, for the comparison.
 cmake --preset release >/dev/null
-cmake --build --preset release --target Tarvik_VST3 tarvik_vst3_module_probe
+cmake --build --preset release --target Tarvik_VST3 tarvik_vst3_module_probe tarvik_picture_checksums
 
 prefix=$(mktemp -d)
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
@@ -35,6 +36,12 @@ echo "== the Windows module, under Wine"
 echo "== the two compared"
 compared=0
 python3 tests/windows/compare_outputs.py "$outputs/linux" "$outputs/windows" || compared=$?
+
+echo "== the embedded pictures through the framework's image cache, Linux against Windows"
+build/release/tests/windows/tarvik_picture_checksums_artefacts/Release/tarvik_picture_checksums > "$outputs/pictures-linux"
+wine build/windows/tarvik_picture_checksums_artefacts/Release/tarvik_picture_checksums.exe | tr -d '\r' > "$outputs/pictures-windows"
+diff "$outputs/pictures-linux" "$outputs/pictures-windows"
+echo "ok: all $(wc -l < "$outputs/pictures-linux") pictures decode to the same pixels"
 
 echo "== the installer, under Wine"
 cd build/windows
