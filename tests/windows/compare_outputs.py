@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Compares what the VST3 module probe wrote for the Linux and the Windows module: every output
-within the tolerance (MinGW's tanhf is not glibc's), and the state bytes equal. Prints the
-largest difference; exits non-zero on any failure."""
+within the tolerance (MinGW's tanhf and tanf are not glibc's: they differ in the last bit), and
+the state bytes equal. Prints the largest difference, and how fast the difference moves from one
+sample to the next (small when it is a slow drift, as the DC blocker gives from last-bit
+differences); exits non-zero on any failure."""
 import array
 import pathlib
 import sys
@@ -14,6 +16,7 @@ def main(linux_dir, windows_dir):
     outputs = sorted(p.name for p in linux_dir.glob("*.f32"))
     failures = 0
     largest = (0.0, "")
+    fastest = (0.0, "")
     if not outputs:
         print("FAILED: no outputs from the Linux module")
         return 1
@@ -31,7 +34,11 @@ def main(linux_dir, windows_dir):
             print(f"FAILED: {name}: {len(windows)} samples from Windows, {len(linux)} from Linux")
             failures += 1
             continue
-        difference = max(abs(a - b) for a, b in zip(linux, windows))
+        differences = [a - b for a, b in zip(linux, windows)]
+        difference = max(map(abs, differences))
+        # Interleaved stereo: the next sample of a channel is two values on.
+        steps = [abs(differences[i + 2] - differences[i]) for i in range(len(differences) - 2)]
+        fastest = max(fastest, (max(steps, default=0.0), name))
         peak = max(abs(a) for a in linux)
         largest = max(largest, (difference, name))
         if difference > TOLERANCE:
@@ -43,6 +50,7 @@ def main(linux_dir, windows_dir):
 
     print(f"largest difference between the Linux and Windows outputs: {largest[0]:.3g} ({largest[1]}), "
           f"{len(outputs)} outputs compared")
+    print(f"largest change of that difference from one sample to the next: {fastest[0]:.3g} ({fastest[1]})")
 
     if (linux_dir / "state.bin").read_bytes() != (windows_dir / "state.bin").read_bytes():
         print("FAILED: the state chunks differ")
