@@ -26,7 +26,8 @@ static void readFromSource (png_structp png, png_bytep out, size_t length)
     Source* source = png_get_io_ptr (png);
     size_t available = source->size - source->position;
     size_t n = length < available ? length : available;
-    memcpy (out, source->data + source->position, n);
+    if (n > 0)
+        memcpy (out, source->data + source->position, n);
     memset (out + n, 0, length - n);
     source->position += n;
 }
