@@ -43,7 +43,7 @@ typedef struct
     png_info* info; /* the info struct made for this png_struct, so that destroy can find it */
     unsigned transforms;
     png_byte filler;
-} Reader;
+} PngState;
 
 static void pngError (png_structrp png, const char* message)
 {
@@ -74,7 +74,7 @@ static void* growBuffer (png_structrp png, png_bytep* buffer, size_t* capacity, 
 
 static png_structp createStruct (png_voidp errorPtr, png_error_ptr errorFn, png_error_ptr warnFn, int writing)
 {
-    Reader* r = calloc (1, sizeof (Reader));
+    PngState* r = calloc (1, sizeof (PngState));
     if (r == NULL)
         return NULL;
 
@@ -104,7 +104,7 @@ png_infop png_create_info_struct (const png_struct* png)
 
     png_infop info = calloc (1, sizeof (png_info));
     if (info != NULL)
-        ((Reader*) png)->info = info;
+        ((PngState*) png)->info = info;
     return info;
 }
 
@@ -353,18 +353,18 @@ png_uint_32 png_get_tRNS (const png_struct* png, png_inforp info, png_bytep* tra
     return PNG_INFO_tRNS;
 }
 
-void png_set_expand (png_structrp png) { ((Reader*) png)->transforms |= wantExpand; }
-void png_set_strip_16 (png_structrp png) { ((Reader*) png)->transforms |= wantStrip16; }
+void png_set_expand (png_structrp png) { ((PngState*) png)->transforms |= wantExpand; }
+void png_set_strip_16 (png_structrp png) { ((PngState*) png)->transforms |= wantStrip16; }
 void png_set_packing (png_structrp png) { (void) png; /* rows are 8-bit already */ }
-void png_set_gray_to_rgb (png_structrp png) { ((Reader*) png)->transforms |= wantGrayToRgb; }
+void png_set_gray_to_rgb (png_structrp png) { ((PngState*) png)->transforms |= wantGrayToRgb; }
 
 void png_set_filler (png_structrp png, png_uint_32 filler, int flags)
 {
     if (flags != PNG_FILLER_AFTER)
         pngError (png, "only a filler after the colour is supported");
 
-    ((Reader*) png)->transforms |= wantFillerAfter;
-    ((Reader*) png)->filler = (png_byte) filler;
+    ((PngState*) png)->transforms |= wantFillerAfter;
+    ((PngState*) png)->filler = (png_byte) filler;
 }
 
 void png_set_add_alpha (png_structrp png, png_uint_32 filler, int flags) { png_set_filler (png, filler, flags); }
@@ -372,7 +372,7 @@ void png_set_add_alpha (png_structrp png, png_uint_32 filler, int flags) { png_s
 /* The transforms that turn this image into 8-bit RGBA, which is all stb_image gives. */
 static void checkTransforms (png_structrp png, const png_info* info)
 {
-    const unsigned have = ((Reader*) png)->transforms;
+    const unsigned have = ((PngState*) png)->transforms;
     const int needsExpand = info->color_type == PNG_COLOR_TYPE_PALETTE || info->bit_depth < 8
                          || (info->valid & PNG_INFO_tRNS) != 0;
     const int isGray = (info->color_type & PNG_COLOR_MASK_COLOR) == 0;
@@ -384,7 +384,7 @@ static void checkTransforms (png_structrp png, const png_info* info)
 
 void png_read_image (png_structrp png, png_bytepp rows)
 {
-    png_inforp info = ((Reader*) png)->info;
+    png_inforp info = ((PngState*) png)->info;
     checkTransforms (png, info);
 
     int width = 0, height = 0, channels = 0;
@@ -409,7 +409,7 @@ void png_read_image (png_structrp png, png_bytepp rows)
 
         if (! hasAlpha)
             for (int x = 0; x < width; ++x)
-                rows[y][x * 4 + 3] = ((Reader*) png)->filler;
+                rows[y][x * 4 + 3] = ((PngState*) png)->filler;
     }
 
     stbi_image_free (pixels);
