@@ -40,7 +40,7 @@ enum
 typedef struct
 {
     png_struct png;
-    png_info* info; /* the info struct made for this png_struct, so that destroy can find it */
+    png_info* info; /* the info struct made for this png_struct: png_read_image is given only the latter */
     unsigned transforms;
     png_byte filler;
 } PngState;
