@@ -32,19 +32,36 @@ add_custom_command(OUTPUT "${windows_zip}"
     VERBATIM)
 add_custom_target(Tarvik_Windows_Zip ALL DEPENDS "${windows_zip}")
 
-# A small host that loads the module, checks its factory, processes a table of signals and
-# saves the state; scripts/test-windows.sh runs it under Wine and compares with the Linux build's
-# (tests/windows/CMakeLists.txt builds the same program for Linux).
+# The installer (NSIS): build/windows/Tarvik-<version>-windows-x64-setup.exe.
+find_program(TARVIK_MAKENSIS makensis REQUIRED)
+set(windows_installer "${CMAKE_BINARY_DIR}/Tarvik-${PROJECT_VERSION}-windows-x64-setup.exe")
+set(installer_script "${PROJECT_SOURCE_DIR}/packaging/windows/Tarvik.nsi")
+add_custom_command(OUTPUT "${windows_installer}"
+    COMMAND "${TARVIK_MAKENSIS}" -V2 -NOCD
+            "-DVERSION=${PROJECT_VERSION}"
+            "-DBUNDLE=$<TARGET_FILE_DIR:Tarvik_VST3>/../.."
+            "-DOUTFILE=${windows_installer}"
+            "${installer_script}"
+    DEPENDS Tarvik_VST3 "${installer_script}"
+    COMMENT "Building the Windows installer"
+    VERBATIM)
+add_custom_target(Tarvik_Windows_Installer ALL DEPENDS "${windows_installer}")
+
+# A small host that loads the module, checks its factory, processes a table of signals, saves
+# the state and screenshots the editor; scripts/test-windows.sh runs it under Wine and compares
+# with the Linux build's (tests/windows/CMakeLists.txt builds the same program for Linux).
 get_target_property(framework_modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
 set(vst3_sdk "${framework_modules}/juce_audio_processors/format_types/VST3_SDK")
 add_executable(tarvik_vst3_module_probe
     "${PROJECT_SOURCE_DIR}/tests/windows/Vst3ModuleProbe.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/windows/EditorWindow.cpp"
     "${vst3_sdk}/pluginterfaces/base/funknown.cpp")
 target_include_directories(tarvik_vst3_module_probe SYSTEM PRIVATE "${vst3_sdk}")
-set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/windows/Vst3ModuleProbe.cpp"
+set_source_files_properties(
+    "${PROJECT_SOURCE_DIR}/tests/windows/Vst3ModuleProbe.cpp" "${PROJECT_SOURCE_DIR}/tests/windows/EditorWindow.cpp"
     PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 target_link_options(tarvik_vst3_module_probe PRIVATE -static-libgcc -static-libstdc++ -static)
-target_link_libraries(tarvik_vst3_module_probe PRIVATE ole32)
+target_link_libraries(tarvik_vst3_module_probe PRIVATE ole32 gdi32 user32)
 add_dependencies(tarvik_vst3_module_probe Tarvik_VST3)
 
 # The embedded pictures decoded through the framework's image cache, for comparison with the Linux

@@ -3,20 +3,29 @@
 // Windows (run under Wine) and for Linux, so that scripts/test-windows.sh can compare what the
 // two modules produce on the same blocks. Prints its checks; exits non-zero on any failure.
 //
-//   tarvik_vst3_module_probe <module binary> <output folder>
+//   tarvik_vst3_module_probe <module binary> <output folder> [<editor screenshot.ppm>]
 //
-// writes <signal>-<block size>.f32 (the output, interleaved float32) and state.bin.
+// writes <signal>-<block size>.f32 (the output, interleaved float32) and state.bin; on Windows,
+// with a third argument, it also opens the editor in a window (which needs a display) and
+// saves a screenshot of it.
 #ifdef _WIN32
  #include <windows.h>
 #else
  #include <dlfcn.h>
 #endif
 
-#define INIT_CLASS_IID // this file defines the interface IDs it uses
+#define INIT_CLASS_IID // this file defines the interface IDs that the probe uses
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/gui/iplugview.h>
+
+#ifdef _WIN32
+ #include "EditorWindow.h"
+#endif
 
 #include <array>
 #include <cmath>
@@ -240,9 +249,9 @@ bool exitModule (Module module) { return reinterpret_cast<bool (*)()> (symbol (m
 
 int main (int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
     {
-        std::fprintf (stderr, "usage: %s <module binary> <output folder>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <module binary> <output folder> [<editor screenshot.ppm>]\n", argv[0]);
         return 2;
     }
 
@@ -283,6 +292,22 @@ int main (int argc, char** argv)
                             && writeFile (std::string (argv[2]) + "/state.bin", state.bytes.data(), state.bytes.size());
             check (saved, "state saved (" + std::to_string (state.bytes.size()) + " bytes)");
 
+#ifdef _WIN32
+            if (argc == 4)
+            {
+                const ClassId controllerId = asPlatformLayout (expectedClasses[1].id);
+                const EditorShot shot = openEditorAndCapture (*factory, *component, reinterpret_cast<FIDString> (controllerId.data()));
+                check (shot.viewCreated && shot.hwndSupported, "the controller creates an editor view that takes an HWND");
+                check (shot.attached, "the editor opens in our window (" + std::to_string (shot.width) + "x"
+                                          + std::to_string (shot.height) + ")");
+                size_t differentFromFirst = 0;
+                for (size_t i = 3; i + 2 < shot.rgb.size(); i += 3)
+                    differentFromFirst += shot.rgb[i] != shot.rgb[0] || shot.rgb[i + 1] != shot.rgb[1] || shot.rgb[i + 2] != shot.rgb[2];
+                check (shot.captured && differentFromFirst > shot.rgb.size() / 3 / 10,
+                       "the screenshot is not blank (" + std::to_string (differentFromFirst) + " pixels differ from the first)");
+                check (writePpm (argv[3], shot), "screenshot saved");
+            }
+#endif
             component->terminate();
             component->release();
         }
