@@ -4,6 +4,13 @@
 #   file codecs, for the tests, tools and benchmarks, which load the built binaries as a host does.
 # A program links exactly one of the two (tarvik_use_shared_code picks the second).
 
+# Windows gets the VST3 only; see cmake/WindowsBuild.cmake.
+if(WIN32)
+    set(tarvik_formats VST3)
+else()
+    set(tarvik_formats VST3 LV2 Standalone)
+endif()
+
 juce_add_plugin(Tarvik
     PRODUCT_NAME "Tarvik"
     COMPANY_NAME "Quillfen"
@@ -14,7 +21,7 @@ juce_add_plugin(Tarvik
     VERSION 1.0.0
     PLUGIN_MANUFACTURER_CODE Manu
     PLUGIN_CODE Awhg
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${tarvik_formats}
     LV2URI "https://www.quillfen.com/plugins/tarvik"
     VST3_CATEGORIES Fx Distortion
     IS_SYNTH FALSE
@@ -67,7 +74,7 @@ target_compile_definitions(Tarvik PUBLIC
     JUCE_USE_OGGVORBIS=0
     # The standalone plays live through JACK as well as ALSA. The framework opens libjack at
     # run time, so nothing links it and a machine without JACK still starts on ALSA.
-    JUCE_JACK=1)
+    $<$<PLATFORM_ID:Linux>:JUCE_JACK=1>)
 target_link_libraries(Tarvik
     PRIVATE
         tarvik_resources
@@ -77,7 +84,8 @@ target_link_libraries(Tarvik
         juce::juce_recommended_warning_flags)
 
 # The hosting build: the same sources and plug-in settings, plus the framework's VST3 and LV2
-# hosting and its audio file codecs.
+# hosting and its audio file codecs. Tests and tools run on Linux only.
+if(NOT WIN32)
 add_library(TarvikHosting STATIC ${TARVIK_SOURCES})
 target_include_directories(TarvikHosting PUBLIC
     ${framework_plugin_includes}
@@ -104,6 +112,7 @@ target_link_libraries(TarvikHosting
         PkgConfig::CODECS
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+endif()
 
 set_source_files_properties(${TARVIK_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 
@@ -118,9 +127,13 @@ set_source_files_properties(
         "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tarvik_VST3>:GetPluginFactory=frameworkGetPluginFactory>")
 target_sources(Tarvik_VST3 PRIVATE plugin/Vst3Factory.cpp)
 set_source_files_properties(plugin/Vst3Factory.cpp PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
-set(vst3_exports "${CMAKE_CURRENT_LIST_DIR}/Vst3ModuleExports.map")
-target_link_options(Tarvik_VST3 PRIVATE "-Wl,--version-script=${vst3_exports}")
-set_property(TARGET Tarvik_VST3 APPEND PROPERTY LINK_DEPENDS "${vst3_exports}")
+# (On Windows the entry points are marked dllexport in the sources, and the linker's script is an
+# ELF one.)
+if(NOT WIN32)
+    set(vst3_exports "${CMAKE_CURRENT_LIST_DIR}/Vst3ModuleExports.map")
+    target_link_options(Tarvik_VST3 PRIVATE "-Wl,--version-script=${vst3_exports}")
+    set_property(TARGET Tarvik_VST3 APPEND PROPERTY LINK_DEPENDS "${vst3_exports}")
+endif()
 
 # Tests, tools and benchmarks link the hosting build and compile against the same framework
 # headers with the same settings (the framework's modules come in privately, so their include
@@ -131,5 +144,7 @@ function(tarvik_use_shared_code target)
     target_link_libraries(${target} PRIVATE TarvikHosting tarvik_resources)
 endfunction()
 
-include(Lv2PluginClass)
-tarvik_add_lv2_plugin_class(Tarvik_LV2 DistortionPlugin)
+if(TARGET Tarvik_LV2)
+    include(Lv2PluginClass)
+    tarvik_add_lv2_plugin_class(Tarvik_LV2 DistortionPlugin)
+endif()

@@ -8,6 +8,8 @@ packages=(
   libflac-dev libogg-dev libvorbis-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the Windows build's libpng subset, tested natively against libpng
+  libstb-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth libx11-dev valgrind lilv-utils liblilv-dev lv2-dev
   # the standalone's JACK support (headers) and its live tests (a JACK server and its tools)

@@ -1,0 +1,74 @@
+# The Windows VST3, cross-compiled on Debian with MinGW-w64 (toolchain cmake/MinGW-w64.cmake,
+# preset `windows`). Only the plug-in is built: tests, tools and benchmarks run on Linux.
+
+foreach(option TARVIK_BUILD_TESTS TARVIK_BUILD_TOOLS TARVIK_BUILD_BENCHMARKS TARVIK_BUILD_FUZZERS)
+    if(${option})
+        message(FATAL_ERROR "${option} is for Linux builds; the Windows build is the VST3 alone")
+    endif()
+    set(${option} OFF CACHE BOOL "Linux builds only")
+endforeach()
+
+# Debian's framework is built for system libpng and libjpeg (it includes <png.h> and
+# <jpeglib.h>); windows/ provides both, the first over stb, the second as a stub.
+add_subdirectory(windows)
+target_link_libraries(Tarvik PRIVATE tarvik_png tarvik_jpeg_stub)
+
+# A host loads the module from its own folder: the C and C++ runtimes and winpthread go inside
+# it, so it imports Windows' own DLLs only.
+target_link_options(Tarvik_VST3 PRIVATE -static-libgcc -static-libstdc++ -static)
+
+# The entry points are exported through their dllexport marks. The framework's own factory entry
+# point (renamed frameworkGetPluginFactory) carries one too and stays visible beside ours: GNU ld
+# adds dllexport'd symbols to whatever a .def file or --exclude-symbols says.
+
+# The bundle zipped for users, beside the build's artefacts: build/windows/Tarvik-<version>-windows-x64.zip.
+set(windows_zip "${CMAKE_BINARY_DIR}/Tarvik-${PROJECT_VERSION}-windows-x64.zip")
+add_custom_command(OUTPUT "${windows_zip}"
+    COMMAND "${CMAKE_COMMAND}" -E rm -f "${windows_zip}"
+    COMMAND "${CMAKE_COMMAND}" -E tar cf "${windows_zip}" --format=zip Tarvik.vst3
+    WORKING_DIRECTORY "$<TARGET_FILE_DIR:Tarvik_VST3>/../../.."
+    DEPENDS Tarvik_VST3
+    COMMENT "Zipping Tarvik.vst3"
+    VERBATIM)
+add_custom_target(Tarvik_Windows_Zip ALL DEPENDS "${windows_zip}")
+
+# The installer (NSIS): build/windows/Tarvik-<version>-windows-x64-setup.exe.
+find_program(TARVIK_MAKENSIS makensis REQUIRED)
+set(windows_installer "${CMAKE_BINARY_DIR}/Tarvik-${PROJECT_VERSION}-windows-x64-setup.exe")
+set(installer_script "${PROJECT_SOURCE_DIR}/packaging/windows/Tarvik.nsi")
+add_custom_command(OUTPUT "${windows_installer}"
+    COMMAND "${TARVIK_MAKENSIS}" -V2 -NOCD
+            "-DVERSION=${PROJECT_VERSION}"
+            "-DBUNDLE=$<TARGET_FILE_DIR:Tarvik_VST3>/../.."
+            "-DOUTFILE=${windows_installer}"
+            "${installer_script}"
+    DEPENDS Tarvik_VST3 "${installer_script}"
+    COMMENT "Building the Windows installer"
+    VERBATIM)
+add_custom_target(Tarvik_Windows_Installer ALL DEPENDS "${windows_installer}")
+
+# A small host that loads the module, checks its factory, processes a table of signals, saves
+# the state and screenshots the editor; scripts/test-windows.sh runs it under Wine and compares
+# with the Linux build's (tests/windows/CMakeLists.txt builds the same program for Linux).
+get_target_property(framework_modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+set(vst3_sdk "${framework_modules}/juce_audio_processors/format_types/VST3_SDK")
+add_executable(tarvik_vst3_module_probe
+    "${PROJECT_SOURCE_DIR}/tests/windows/Vst3ModuleProbe.cpp"
+    "${PROJECT_SOURCE_DIR}/tests/windows/EditorWindow.cpp"
+    "${vst3_sdk}/pluginterfaces/base/funknown.cpp")
+target_include_directories(tarvik_vst3_module_probe SYSTEM PRIVATE "${vst3_sdk}")
+set_source_files_properties(
+    "${PROJECT_SOURCE_DIR}/tests/windows/Vst3ModuleProbe.cpp" "${PROJECT_SOURCE_DIR}/tests/windows/EditorWindow.cpp"
+    PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+target_link_options(tarvik_vst3_module_probe PRIVATE -static-libgcc -static-libstdc++ -static)
+target_link_libraries(tarvik_vst3_module_probe PRIVATE ole32 gdi32 user32)
+add_dependencies(tarvik_vst3_module_probe Tarvik_VST3)
+
+# The embedded pictures decoded through the framework's image cache, for comparison with the Linux
+# build's decoding (tests/windows/CMakeLists.txt builds the same program for Linux).
+juce_add_console_app(tarvik_picture_checksums)
+target_sources(tarvik_picture_checksums PRIVATE "${PROJECT_SOURCE_DIR}/tests/windows/PictureChecksums.cpp")
+target_compile_definitions(tarvik_picture_checksums PRIVATE JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0)
+target_link_libraries(tarvik_picture_checksums PRIVATE
+    juce::juce_graphics tarvik_resources tarvik_png tarvik_jpeg_stub juce::juce_recommended_config_flags)
+target_link_options(tarvik_picture_checksums PRIVATE -static-libgcc -static-libstdc++ -static)

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows VST3 (with its zip and installer) and checks it under Wine, in a
+# throw-away prefix and on a virtual display of its own:
+# - our small host (tests/windows/Vst3ModuleProbe.cpp) loads the module, checks its factory,
+#   processes a table of signals, saves the state and opens the editor for a screenshot; the same
+#   host built for Linux does the same with the Linux module, and the two are compared;
+# - the embedded pictures are decoded through the framework on both systems and compared;
+# - the installer and then the uninstaller run silently.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup-windows.sh
+cmake --workflow --preset windows
+# The Linux module and the probe built for Linux, for the comparison.
+cmake --preset release >/dev/null
+cmake --build --preset release --target Tarvik_VST3 tarvik_vst3_module_probe tarvik_picture_checksums tarvik-snapshot
+
+prefix=$(mktemp -d)
+outputs=$(mktemp -d)
+mkdir "$outputs/linux" "$outputs/windows"
+# The editor needs a display: a virtual one of its own, on the first free number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$outputs/display" 2>/dev/null &
+xvfb=$!
+trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$prefix" "$outputs"' EXIT
+for _ in $(seq 1 50); do [[ -s "$outputs/display" ]] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$outputs/display")" WINEPREFIX="$prefix" WINEDEBUG=-all
+wineboot -u >/dev/null 2>&1
+
+echo "== the Linux module"
+build/release/tests/windows/tarvik_vst3_module_probe \
+  build/release/Tarvik_artefacts/Release/VST3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so "$outputs/linux" \
+  | grep -v '^ok: processed'
+echo "== the Windows module, under Wine"
+(cd build/windows &&
+  wine ./tarvik_vst3_module_probe.exe 'Tarvik_artefacts\Release\VST3\Tarvik.vst3\Contents\x86_64-win\Tarvik.vst3' \
+    "$(winepath -w "$outputs/windows")" "$(winepath -w "$outputs/editor.ppm")" | tr -d '\r' | grep -v '^ok: processed')
+echo "== the two compared"
+compared=0
+python3 tests/windows/compare_outputs.py "$outputs/linux" "$outputs/windows" || compared=$?
+
+echo "== the Windows editor against the Linux one (same size)"
+editor_size=$(head -n 2 "$outputs/editor.ppm" | tail -n 1) # the PPM header's "width height"
+# shellcheck disable=SC2086 # two arguments
+build/release/tools/snapshot/tarvik-snapshot "$outputs/editor-linux.png" $editor_size >/dev/null
+python3 tests/windows/compare_images.py "$outputs/editor.ppm" "$outputs/editor-linux.png"
+
+echo "== the embedded pictures through the framework's image cache, Linux against Windows"
+build/release/tests/windows/tarvik_picture_checksums_artefacts/Release/tarvik_picture_checksums > "$outputs/pictures-linux"
+wine build/windows/tarvik_picture_checksums_artefacts/Release/tarvik_picture_checksums.exe | tr -d '\r' > "$outputs/pictures-windows"
+diff "$outputs/pictures-linux" "$outputs/pictures-windows"
+echo "ok: all $(wc -l < "$outputs/pictures-linux") pictures decode to the same pixels"
+
+echo "== the installer, under Wine"
+cd build/windows
+
+# The installer, silently: the bundle lands in the common VST3 folder, then the registered
+# uninstaller (which runs from a copy of itself, so the files go shortly after it returns)
+# removes it again.
+drive_c="$prefix/drive_c"
+bundle_file="$drive_c/Program Files/Common Files/VST3/Tarvik.vst3/Contents/x86_64-win/Tarvik.vst3"
+uninstaller="$drive_c/Program Files/Quillfen/Tarvik/Uninstall.exe"
+wine ./Tarvik-*-windows-x64-setup.exe /S
+wineserver -w
+cmp "$bundle_file" 'Tarvik_artefacts/Release/VST3/Tarvik.vst3/Contents/x86_64-win/Tarvik.vst3'
+[[ -f "$uninstaller" ]]
+wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfen Tarvik' /v UninstallString /reg:64 \
+  | grep -q 'Uninstall.exe'
+echo "ok: the installer puts the bundle in Common Files\\VST3 and registers its uninstaller"
+
+wine "C:\\Program Files\\Quillfen\\Tarvik\\Uninstall.exe" /S
+wineserver -w
+for _ in $(seq 1 50); do
+  [[ -e "$drive_c/Program Files/Common Files/VST3/Tarvik.vst3" || -e "$uninstaller" ]] || break
+  sleep 0.2
+done
+if [[ -e "$drive_c/Program Files/Common Files/VST3/Tarvik.vst3" || -e "$uninstaller" ]]; then
+  echo "FAILED: the uninstaller left files behind" >&2
+  find "$drive_c/Program Files/Common Files/VST3" "$drive_c/Program Files/Quillfen" >&2 || true
+  exit 1
+fi
+if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfen Tarvik' /reg:64 >/dev/null 2>&1; then
+  echo "FAILED: the uninstaller left its registry key" >&2
+  exit 1
+fi
+echo "ok: the uninstaller removes the bundle, itself and its registry key"
+exit "$compared"
