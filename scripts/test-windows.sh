@@ -18,12 +18,15 @@ cmake --build --preset release --target Tarvik_VST3 tarvik_vst3_module_probe tar
 prefix=$(mktemp -d)
 outputs=$(mktemp -d)
 mkdir "$outputs/linux" "$outputs/windows"
-# The editor needs a display: a virtual one of its own, on the first free number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$outputs/display" 2>/dev/null &
+# The editor needs a display: a virtual one of its own, from :99 up (the framework connects
+# headless programs to :0 when DISPLAY is unset, so a server there would catch other tests).
+display=99
+while [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
 xvfb=$!
 trap 'WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$prefix" "$outputs"' EXIT
-for _ in $(seq 1 50); do [[ -s "$outputs/display" ]] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$outputs/display")" WINEPREFIX="$prefix" WINEDEBUG=-all
+for _ in $(seq 1 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+export DISPLAY=":$display" WINEPREFIX="$prefix" WINEDEBUG=-all
 wineboot -u >/dev/null 2>&1
 
 echo "== the Linux module"
@@ -34,9 +37,17 @@ echo "== the Windows module, under Wine"
 (cd build/windows &&
   wine ./tarvik_vst3_module_probe.exe 'Tarvik_artefacts\Release\VST3\Tarvik.vst3\Contents\x86_64-win\Tarvik.vst3' \
     "$(winepath -w "$outputs/windows")" "$(winepath -w "$outputs/editor.ppm")" | tr -d '\r' | grep -v '^ok: processed')
+# For scale: the Linux module again, with tanhf and tanf one ulp off for half their arguments,
+# the size of the difference between two C libraries' float functions.
+mkdir "$outputs/linux-one-ulp"
+cc -O2 -shared -fPIC tests/windows/OneUlpLibm.c -o "$outputs/one-ulp.so" -ldl -lm
+LD_PRELOAD="$outputs/one-ulp.so" build/release/tests/windows/tarvik_vst3_module_probe \
+  build/release/Tarvik_artefacts/Release/VST3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so "$outputs/linux-one-ulp" \
+  >/dev/null
+
 echo "== the two compared"
 compared=0
-python3 tests/windows/compare_outputs.py "$outputs/linux" "$outputs/windows" || compared=$?
+python3 tests/windows/compare_outputs.py "$outputs/linux" "$outputs/windows" --scale "$outputs/linux-one-ulp" || compared=$?
 
 echo "== the Windows editor against the Linux one (same size)"
 editor_size=$(head -n 2 "$outputs/editor.ppm" | tail -n 1) # the PPM header's "width height"

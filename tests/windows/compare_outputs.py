@@ -1,9 +1,19 @@
 #!/usr/bin/env python3
-"""Compares what the VST3 module probe wrote for the Linux and the Windows module: every output
-within the tolerance (MinGW's tanhf and tanf are not glibc's: they differ in the last bit), and
-the state bytes equal. Prints the largest difference, and how fast the difference moves from one
-sample to the next (small when it is a slow drift, as the DC blocker gives from last-bit
-differences); exits non-zero on any failure."""
+"""Compares what the VST3 module probe wrote for the Linux module with another run of it (the
+Windows module under Wine): the state bytes equal, and every output the same but for what the C
+libraries' float functions account for.
+
+MinGW's tanhf and tanf are not glibc's: they differ in the last bit. The chain's 5 Hz DC blocker
+follows the drive and the clipper, so such last-bit differences add up into a slow drift of up to
+a few 1e-3 on loud signals: far above 1e-5, yet changing by only about 1e-6 from one sample to the
+next. So each output's difference must
+- change by at most TOLERANCE from one sample to the next (a processing fault, such as a wrong
+  coefficient, gain or block boundary, shows there at once), and
+- stay within TOLERANCE, or, given a reference run of the Linux module with tanhf and tanf one
+  ulp off (--scale DIR), within twice the largest difference that run shows.
+  compare_outputs.py LINUX_DIR OTHER_DIR [--name NAME] [--scale DIR]
+Prints the largest difference and its fastest change; exits non-zero on any failure."""
+import argparse
 import array
 import pathlib
 import sys
@@ -11,55 +21,88 @@ import sys
 TOLERANCE = 1e-5
 
 
-def main(linux_dir, windows_dir):
-    linux_dir, windows_dir = pathlib.Path(linux_dir), pathlib.Path(windows_dir)
-    outputs = sorted(p.name for p in linux_dir.glob("*.f32"))
-    failures = 0
-    largest = (0.0, "")
-    fastest = (0.0, "")
+def read(path):
+    samples = array.array("f")
+    samples.frombytes(path.read_bytes())
+    return samples
+
+
+def differences(linux_dir, other_dir, name):
+    linux, other = read(linux_dir / name), read(other_dir / name)
+    if len(linux) != len(other):
+        return linux, None
+    return linux, [a - b for a, b in zip(linux, other)]
+
+
+def largest_difference(linux_dir, other_dir):
+    largest = 0.0
+    for path in linux_dir.glob("*.f32"):
+        _, diff = differences(linux_dir, other_dir, path.name)
+        largest = max(largest, max(map(abs, diff), default=0.0)) if diff is not None else float("inf")
+    return largest
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("linux_dir", type=pathlib.Path)
+    parser.add_argument("other_dir", type=pathlib.Path)
+    parser.add_argument("--name", default="Windows")
+    parser.add_argument("--scale", type=pathlib.Path)
+    args = parser.parse_args()
+
+    limit = TOLERANCE
+    if args.scale is not None:
+        scale = largest_difference(args.linux_dir, args.scale)
+        limit = max(TOLERANCE, 2.0 * scale)
+        print(f"the Linux module against itself with tanhf and tanf one ulp off: largest difference {scale:.3g}; "
+              f"limit {limit:.3g}")
+
+    outputs = sorted(p.name for p in args.linux_dir.glob("*.f32"))
     if not outputs:
         print("FAILED: no outputs from the Linux module")
         return 1
 
+    failures = 0
+    largest = (0.0, "")
+    fastest = (0.0, "")
     for name in outputs:
-        windows_file = windows_dir / name
-        if not windows_file.exists():
-            print(f"FAILED: {name}: no output from the Windows module")
+        if not (args.other_dir / name).exists():
+            print(f"FAILED: {name}: no output from the {args.name} module")
             failures += 1
             continue
-        linux, windows = array.array("f"), array.array("f")
-        linux.frombytes((linux_dir / name).read_bytes())
-        windows.frombytes(windows_file.read_bytes())
-        if len(linux) != len(windows):
-            print(f"FAILED: {name}: {len(windows)} samples from Windows, {len(linux)} from Linux")
+        linux, diff = differences(args.linux_dir, args.other_dir, name)
+        if diff is None:
+            print(f"FAILED: {name}: the {args.name} output has another length")
             failures += 1
             continue
-        differences = [a - b for a, b in zip(linux, windows)]
-        difference = max(map(abs, differences))
+        difference = max(map(abs, diff))
         # Interleaved stereo: the next sample of a channel is two values on.
-        steps = [abs(differences[i + 2] - differences[i]) for i in range(len(differences) - 2)]
-        fastest = max(fastest, (max(steps, default=0.0), name))
-        peak = max(abs(a) for a in linux)
+        step = max((abs(diff[i + 2] - diff[i]) for i in range(len(diff) - 2)), default=0.0)
         largest = max(largest, (difference, name))
-        if difference > TOLERANCE:
-            print(f"FAILED: {name}: largest difference {difference:.3g} (tolerance {TOLERANCE:g})")
+        fastest = max(fastest, (step, name))
+        if difference > limit:
+            print(f"FAILED: {name}: largest difference {difference:.3g} (limit {limit:.3g})")
             failures += 1
-        if not name.startswith("silence") and peak == 0.0:
+        if step > TOLERANCE:
+            print(f"FAILED: {name}: the difference changes by {step:.3g} from one sample to the next "
+                  f"(limit {TOLERANCE:g})")
+            failures += 1
+        if not name.startswith("silence") and max(map(abs, linux)) == 0.0:
             print(f"FAILED: {name}: the Linux module's output is silent")
             failures += 1
 
-    print(f"largest difference between the Linux and Windows outputs: {largest[0]:.3g} ({largest[1]}), "
+    print(f"largest difference between the Linux and {args.name} outputs: {largest[0]:.3g} ({largest[1]}), "
           f"{len(outputs)} outputs compared")
     print(f"largest change of that difference from one sample to the next: {fastest[0]:.3g} ({fastest[1]})")
 
-    if (linux_dir / "state.bin").read_bytes() != (windows_dir / "state.bin").read_bytes():
+    if (args.linux_dir / "state.bin").read_bytes() != (args.other_dir / "state.bin").read_bytes():
         print("FAILED: the state chunks differ")
         failures += 1
     else:
-        print(f"ok: the state chunks are equal ({len((linux_dir / 'state.bin').read_bytes())} bytes)")
+        print(f"ok: the state chunks are equal ({len((args.linux_dir / 'state.bin').read_bytes())} bytes)")
 
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(*sys.argv[1:]))
+    sys.exit(main())
