@@ -13,21 +13,5 @@ packages=(
   wine wine64
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if ((${#missing[@]} == 0)); then
-  echo "setup-windows: all ${#packages[@]} packages present"
-  exit 0
-fi
-
-echo "setup-windows: installing ${missing[*]}"
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
-if ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
-  "${apt[@]}" update
-  "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
-fi
+source "$(dirname "$0")/lib/install-packages.sh"
+install_packages setup-windows "${packages[@]}"

@@ -20,25 +20,13 @@ packages=(
   dpkg-dev file lintian desktop-file-utils man-db debootstrap
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-
-if ((${#missing[@]} == 0)); then
-  echo "setup: all ${#packages[@]} packages present"
-  exit 0
-fi
-
-echo "setup: installing ${missing[*]}"
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 # jackd2 asks whether to allow realtime scheduling; answer it (no: the tests run without it,
 # and a user who plays live can change it with dpkg-reconfigure jackd2).
-echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
-# sudo resets the environment, so the frontend goes through env.
-apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
-if ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
-  "${apt[@]}" update
-  "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
-fi
+preseed_missing() {
+  if [[ " $* " == *" jackd2 "* ]]; then
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections
+  fi
+}
+
+source "$(dirname "$0")/lib/install-packages.sh"
+install_packages setup "${packages[@]}"

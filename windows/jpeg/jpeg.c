@@ -93,28 +93,29 @@ struct jpeg_error_mgr* jpeg_std_error (struct jpeg_error_mgr* err)
     return err;
 }
 
-/* As libjpeg does, creation keeps the caller's error manager and client data. */
-void jpeg_CreateCompress (j_compress_ptr cinfo, int version, size_t structsize)
+/* As libjpeg does, creation clears the struct but keeps the caller's error manager and client
+   data. The compress and decompress structs begin with the same common fields. */
+static void create (j_common_ptr cinfo, size_t structsize, boolean isDecompressor)
 {
-    (void) version;
     struct jpeg_error_mgr* err = cinfo->err;
     void* clientData = cinfo->client_data;
     memset (cinfo, 0, structsize);
     cinfo->err = err;
     cinfo->client_data = clientData;
-    createMemoryManager ((j_common_ptr) cinfo);
+    cinfo->is_decompressor = isDecompressor;
+    createMemoryManager (cinfo);
+}
+
+void jpeg_CreateCompress (j_compress_ptr cinfo, int version, size_t structsize)
+{
+    (void) version;
+    create ((j_common_ptr) cinfo, structsize, FALSE);
 }
 
 void jpeg_CreateDecompress (j_decompress_ptr cinfo, int version, size_t structsize)
 {
     (void) version;
-    struct jpeg_error_mgr* err = cinfo->err;
-    void* clientData = cinfo->client_data;
-    memset (cinfo, 0, structsize);
-    cinfo->err = err;
-    cinfo->client_data = clientData;
-    cinfo->is_decompressor = TRUE;
-    createMemoryManager ((j_common_ptr) cinfo);
+    create ((j_common_ptr) cinfo, structsize, TRUE);
 }
 
 void jpeg_destroy_compress (j_compress_ptr cinfo) { destroyMemoryManager ((j_common_ptr) cinfo); }
