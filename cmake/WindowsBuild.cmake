@@ -14,8 +14,9 @@ add_subdirectory(windows)
 target_link_libraries(Tarvik PRIVATE tarvik_png tarvik_jpeg_stub)
 
 # A host loads the module from its own folder: the C and C++ runtimes and winpthread go inside
-# it, so it imports Windows' own DLLs only.
-target_link_options(Tarvik_VST3 PRIVATE -static-libgcc -static-libstdc++ -static)
+# it, so it imports Windows' own DLLs only. Shipped without symbols (-s), as the Debian package
+# ships its binaries: they are a fifth of the module and no Windows debugger reads them.
+target_link_options(Tarvik_VST3 PRIVATE -static-libgcc -static-libstdc++ -static -s)
 
 # The entry points are exported through their dllexport marks. The framework's own factory entry
 # point (renamed frameworkGetPluginFactory) carries one too and stays visible beside ours: GNU ld
