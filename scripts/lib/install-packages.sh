@@ -19,8 +19,9 @@ install_packages() {
   sudo_cmd=()
   if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
   if declare -F preseed_missing >/dev/null; then preseed_missing "${missing[@]}"; fi
-  # sudo resets the environment, so the frontend goes through env.
-  local apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get)
+  # sudo resets the environment, so the frontend goes through env. Another apt (an upgrade, a
+  # second setup script) may hold the lock: wait for it rather than fail.
+  local apt=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
   if ! "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; then
     "${apt[@]}" update
     "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
