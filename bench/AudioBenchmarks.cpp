@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // processBlock and the yardstick on the same signal, block for block, at every rate, block size
 // and layout; figures are ns per sample per channel.
 #include "Benchmarks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor: opening it with the pictures still to decode and with them cached, the memory the
 // decoded pictures take, and one knob turn.
 #include "Benchmarks.h"

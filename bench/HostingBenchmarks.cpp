@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in as a host meets it: the framework's VST3 hosting loads the built module, creates
 // an instance, prepares it and destroys it.
 #include "Benchmarks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-instructions: a fixed amount of processing, for counting instructions under callgrind.
 //
 //   tarvik-instructions processBlock|yardstick [rate block channels seconds]

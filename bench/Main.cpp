@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-bench: every figure of the plug-in's performance, and each against its goal.
 //
 //   tarvik-bench [--goal-rows FILE] [--repetitions N] [--processes N] [benchmark flags]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-picture-decoding: how long the 304 pictures take to decode, for choosing their encoding.
 //
 //   tarvik-picture-decoding [DIR] [--runs N]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Instructions per sample per channel of processBlock and of the yardstick, counted by callgrind
 # (repeatable on a shared machine, where times are not). Counts one second of the test signal
 # through a settled chain, inside tarvik-instructions' processSecond() only.

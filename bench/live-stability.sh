@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The standalone live under JACK, for figures rather than a pass/fail: the xruns the server
 # reports over 60 s at a 64-frame period (dummy backend at 48 kHz, default asynchronous mode as
 # a player runs it, no realtime scheduling) while the pedal processes a guitar-like signal, and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rebuilds of the framework dominate build time; ccache makes repeated builds, other build
 # directories and fresh clones cheap. Paths are hashed relative to the source tree so that
 # clones in other places share the cache.

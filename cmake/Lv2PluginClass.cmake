@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Files an LV2 plug-in under one of LV2's plug-in classes. The framework's description generator
 # calls every effect a plain lv2:Plugin, and hosts list LV2 plug-ins by class, so a step after
 # the generator's (same target, later POST_BUILD) adds the class to the plug-in in dsp.ttl.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiles for 64-bit Windows with Debian's MinGW-w64, posix thread model (the framework
 # uses std::thread and std::mutex, which the win32 thread model lacks).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: what the release build makes, installed where Debian's own plug-in
 # packages put theirs, and CPack's DEB generator to pack it.
 #   cmake --workflow --preset package   ->   build/package/tarvik_1.0.0_amd64.deb

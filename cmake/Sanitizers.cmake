@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # TARVIK_SANITIZE=thread or address,undefined instruments everything built here, the framework
 # included, so that reports cover the whole process.
 set(TARVIK_SANITIZE "" CACHE STRING "Sanitizers to build with (thread, or address,undefined)")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Debian's JUCE config compiles its audio formats against the system FLAC/Ogg/Vorbis headers
 # but never links the libraries; non-LTO builds need them linked explicitly.
 find_package(PkgConfig REQUIRED)

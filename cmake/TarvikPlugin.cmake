@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The plug-in's own code with the framework, built twice as static libraries:
 # - `Tarvik`, the shared code the plug-in formats link: only what a plug-in uses;
 # - `TarvikHosting`, the same sources with the framework's VST3 and LV2 hosting and its audio

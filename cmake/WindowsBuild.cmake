@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows VST3, cross-compiled on Debian with MinGW-w64 (toolchain cmake/MinGW-w64.cmake,
 # preset `windows`). Only the plug-in is built: tests, tools and benchmarks run on Linux.
 

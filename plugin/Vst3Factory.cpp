@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The VST3 module's factory: the framework's factory (audio module and controller classes) with
 // the plug-in compatibility class added as a third, which this framework version lacks. Built
 // into the VST3 module only, next to the framework's client, whose own entry point is renamed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The VST3 interface through which a plug-in names the older classes it replaces (VST3 SDK 3.7.5

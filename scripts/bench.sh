@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks with the `bench` preset (Release, build/bench) and prints every
 # performance figure against its goal: processBlock against the yardstick loop (time, and
 # instructions counted by callgrind), opening the editor, a knob turn, the decoded pictures'

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian package into a clean Debian 12 root and uses it there as a user would:
 #  1. a minimal root made by debootstrap, from the Debian mirror in this machine's apt sources;
 #  2. the package installed with apt, without its Recommends: Depends alone must be enough;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The reliability checks, after the plain test suite: the tests under AddressSanitizer +
 # UndefinedBehaviorSanitizer with LeakSanitizer, the tests under ThreadSanitizer, and a bounded
 # run of the fuzzer.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz preset and runs the state-and-processing fuzzer for a bounded time.
 #   bash scripts/fuzz.sh [seconds, default 60]
 # New inputs collect in build/fuzz/corpus (the committed seeds in tests/fuzz/corpus are only

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds, installs the VST3 and LV2 for the current user, then renders the built-in
 # riff through the installed VST3 with a plot and a picture of the editor. Prints where
 # everything went.

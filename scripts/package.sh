@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the release and the Debian package, build/package/tarvik_1.0.0_amd64.deb, then checks
 # what it holds (tests/package/contents.sh) and runs lintian on it, which must report no error
 # and no warning (its full report: build/package/lintian.txt).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the Windows cross-build and its Wine tests need, beside scripts/setup.sh's
 # packages; quick when all are present. Kept apart because Wine alone is about 1.1 GB.
 set -euo pipefail

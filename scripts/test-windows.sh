@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the Windows VST3 (with its zip and installer) and checks it under Wine, in a
 # throw-away prefix and on a virtual display of its own:
 # - our small host (tests/windows/Vst3ModuleProbe.cpp) loads the module, checks its factory,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Worked figures of the chain's preparation and processing, and its behaviour at the edges.
 #include "PluginProcessor.h"
 

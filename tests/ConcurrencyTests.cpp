@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio thread processes while the message thread turns knobs and a host thread saves and
 // restores state. Run under ThreadSanitizer (the tsan preset) this must report no race.
 #include "PluginProcessor.h"

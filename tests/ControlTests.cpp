@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Control values, their laws, and how the derived settings reach the stages.
 #include "PluginProcessor.h"
 

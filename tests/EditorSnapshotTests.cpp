@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor as it renders at its default size, checked at a few telling pixels.
 #include "EditorTestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built VST3's editor in a real top-level window on an X display (run under Xvfb), with
 // the framework's VST3 host resizing it as a host does.
 #include "EditorTestSupport.h"

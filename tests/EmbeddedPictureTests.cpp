@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures are embedded compressed: every shipped binary carries them, so their encoding
 // sets most of its size.
 #include "EmbeddedPictures.h"

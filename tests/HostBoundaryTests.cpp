@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The processor's constant answers and its bus rule, in-process.
 #include "PluginProcessor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built VST3 and LV2 binaries hosted in-process by the framework, as the renderer hosts them:
 // state through the host, and the host's Bypass parameter.
 #include "HostState.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built VST3 as the framework's own VST3 host sees it.
 #include "HostState.h"
 #include "TestHosting.h"

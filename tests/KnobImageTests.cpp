@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which knob frame a value shows, and how a knob image draws it.
 #include "KnobImage.h"
 

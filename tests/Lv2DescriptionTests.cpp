@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built LV2 bundle's description as LV2 hosts read it: through lilv, with the LV2
 // specifications installed on the system and no other plug-ins in the search path.
 #include <gtest/gtest.h>

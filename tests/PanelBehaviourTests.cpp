@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What opening, using, restoring under and reopening the editor does to the processor and
 // to what the panel shows.
 #include "EditorTestSupport.h"

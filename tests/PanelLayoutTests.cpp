@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the panel puts its parts at the editor's sizes, the pedal's placement, the readout text
 // and the editor's size rules.
 #include "EditorTestSupport.h"

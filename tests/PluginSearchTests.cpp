@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the renderer finds a plug-in nobody named: over a temporary home, root and build tree.
 #include "PluginSearch.h"
 #include "RenderTestSupport.h"

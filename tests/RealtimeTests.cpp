@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio thread must not allocate: every heap allocation made while processBlock runs is
 // counted, through the global operator new and malloc itself.
 #include "PluginProcessor.h"

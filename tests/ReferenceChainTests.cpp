@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // processBlock against an independent per-sample model of the chain, across sample rates,
 // layouts, signals, knob settings and block patterns, through the mixer's first glide and
 // the bias warm-up.

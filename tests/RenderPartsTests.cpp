@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The renderer's parts one by one: its command line, the riff, the plot's analysis and curve,
 // and how it wraps the state chunk for each format's host.
 #include "Analysis.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-render run as a child process, as a user runs it: its output through the built VST3 and
 // LV2 binaries against the plug-in code linked in-process, and its refusals of bad input.
 #include "HostState.h"

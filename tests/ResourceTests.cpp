@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The embedded pictures: each resource decodes with the framework to its size, and the artwork's
 // features sit where the control panel puts its knobs, readouts and footswitch.
 #include "BinaryData.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 16-byte state chunk: what is written, and how leniently any stored bytes are read back.
 #include "PluginProcessor.h"
 

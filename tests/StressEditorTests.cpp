@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor opened and closed many times over one processor, headless, as a host does when the
 // user toggles the plug-in's window.
 #include "EditorTestSupport.h"

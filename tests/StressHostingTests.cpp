@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Many instances of the built VST3 through the framework's own VST3 hosting: created, restored,
 // prepared at many rates and layouts, fed, re-prepared and destroyed, several alive at a time.
 #include "StressSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Under LeakSanitizer (the asan preset) a stress test checks for leaks at its own end, so a leak

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a VST3 host reads from the built module's factory, and what the factory creates, through
 // the bundled SDK's interfaces alone.
 #include "Vst3ModuleSupport.h"

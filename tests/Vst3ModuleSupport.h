@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The built VST3 module loaded as a host loads it, with the bundled SDK's interfaces and no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A console program that puts windows on an X display needs what a GUI application's start-up
 // would have done: Xlib made thread-safe before its first call, and X errors survived. Xvfb
 // runs no window manager, so the framework's window-manager requests fail with errors whose

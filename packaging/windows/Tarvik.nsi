@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: puts Tarvik.vst3 in the common VST3 folder and registers an uninstaller.
 ; Built by the windows preset (cmake/WindowsBuild.cmake), which defines VERSION, BUNDLE (the built
 ; Tarvik.vst3 folder) and OUTFILE.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the setup scripts. install_packages NAME PACKAGE... installs those of the Debian
 # packages that are missing, without questions (CI has no stdin), refreshing the package lists
 # only when an install fails without them; quick when all are present.

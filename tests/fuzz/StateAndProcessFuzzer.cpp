@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a saved state, then a preparation and a few blocks chosen by the same bytes.
 //
 // The whole input is handed to setStateInformation, as a host would hand over a damaged or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-live-rig: the test side of the live checks. A JACK client pair that plays a known
 // signal into the standalone's ports and records what comes back, the settings file the
 // standalone keeps, and its window's close button. Driven by live-test.sh; every command prints

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by live-test.sh and bench/live-stability.sh: a private X display, a private JACK server
 # and the standalone, each started and stopped by the caller. Expects $standalone, $rig, $rate;
 # sets $work, $HOME (a temporary one, holding the settings), $DISPLAY, $JACK_DEFAULT_SERVER.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The standalone as a live pedal, against a real JACK server: starts Xvfb and jackd (dummy
 # backend, no sound card, no realtime scheduling) on names of its own, runs the built standalone
 # with a settings file in a temporary $HOME, and checks through tarvik-live-rig (a libjack

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a user of the Debian package relies on, read from the .deb itself: every file where it
 # belongs and nothing else, the metadata, a valid desktop entry, stripped binaries, readable
 # manual pages and icons of the sizes their folders claim.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows only: opens the module's editor in a window of ours, as a host does, and takes a
 // screenshot of it (a binary PPM) once it has drawn.
 #include "EditorWindow.h"

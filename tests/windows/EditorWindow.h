@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows only: the module's editor in a window of ours, and a screenshot of it.
 #pragma once
 

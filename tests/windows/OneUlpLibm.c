@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Preloaded into a Linux run of the module probe: tanhf and tanf answer one ulp towards zero for
 // about half of their arguments (chosen by a bit of the argument, so the same every run). That is
 // the size of the difference between two C libraries' float functions, so the outputs show how

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decodes every embedded picture through the framework's image cache, as the editor does, and
 // prints each one's size, pixel format and a checksum of its pixels. Built for Linux and for
 // Windows (run under Wine) so that scripts/test-windows.sh can compare the two decoders: the

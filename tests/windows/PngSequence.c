@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The framework's PNG reading and writing calls, in its order and with its transforms, compiled
    once against the system libpng and once against the Windows build's libpng subset
    (PNG_SEQUENCE_NAME names the two copies). */

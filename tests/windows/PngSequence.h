@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The framework's PNG calls, run through the system libpng (libpng...) or the Windows build's
 // libpng subset (subset...). Pixels come out as 8-bit RGBA, freed by the caller with free().
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows build's libpng subset against the system libpng, through the framework's own calls:
 // on every kind of PNG, the subset decodes where libpng decodes, to the same pixels, and fails
 // where libpng fails. Test files are written here with libpng's writer.

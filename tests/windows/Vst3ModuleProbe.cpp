@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a built VST3 module as a host does, checks its factory's classes, runs a table of
 // signals through its processor in several block sizes and saves its state. Built twice: for
 // Windows (run under Wine) and for Linux, so that scripts/test-windows.sh can compare what the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compares the Windows editor's screenshot (binary PPM) with the Linux editor's snapshot (PNG,
 as the framework writes it: 8-bit RGB or RGBA, not interlaced) of the same size. Fonts render
 differently under Wine, so the check is that the two look alike, not that they are equal: the

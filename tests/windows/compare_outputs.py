@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Compares what the VST3 module probe wrote for the Linux module with another run of it (the
 Windows module under Wine): the state bytes equal, and every output the same but for what the C
 libraries' float functions account for.

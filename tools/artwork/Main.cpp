@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders the plug-in's artwork: 301 knob frames, two pedal faces and the background, written as
 // the PNG files that resources/ embeds, and a contact sheet for review. Deterministic: the same
 // program and fonts give the same bytes.

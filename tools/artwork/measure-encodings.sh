@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Re-encodes the committed pictures with each candidate row filter and zlib level, then times
 # decoding all 304 through the framework's own decoder (as the editor does) and the inflate of
 # their image data alone, and prints a Markdown table. The pixels are checked to be the same in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rebuilds the artwork generator on its own (no framework needed) and rewrites the committed
 # pictures in resources/artwork/, plus a contact sheet for review.
 #   tools/artwork/regenerate.sh [contact-sheet.png]

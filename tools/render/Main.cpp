@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-render: renders audio through a Tarvik plug-in binary (VST3 or LV2) hosted by the
 // framework, as a host would, and draws what it did. See usage() in Options.cpp.
 #include "Analysis.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarvik-snapshot out.png [width height]
 //
 // Renders the plug-in's editor, as a host would open it on a fresh processor, to a PNG. Works

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The libjpeg stub's functions: decoding fails through the error manager, encoding writes
    nothing, and memory from the allocator lives until the destroy call. */
 #include "jpeglib.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Enough of the libjpeg interface for the framework's JPEG reader and writer to compile and run
    in the Windows build, where Debian has no MinGW libjpeg. The plug-in embeds no JPEG, so
    decoding always fails through the error manager and the writer produces no image data.

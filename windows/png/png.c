@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The libpng subset of png.h over stb_image (decoding) and stb_image_write (encoding).
 
    Reading takes the whole stream at png_read_info, checking chunk CRCs with zlib as libpng does:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The part of the libpng 1.6 interface that the framework's PNG reader and writer call, for the
    Windows build, where Debian has no MinGW libpng. Decoding and encoding are stb_image's and
    stb_image_write's (png.c); the names, types and constants are libpng's so that the framework's

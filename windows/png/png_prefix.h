@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Other names for the subset's functions, so that a test can link it beside the system libpng. */
 #define png_create_read_struct tarvik_png_create_read_struct
 #define png_create_write_struct tarvik_png_create_write_struct
