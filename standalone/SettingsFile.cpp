@@ -43,12 +43,13 @@ juce::PropertiesFile::Options settingsOptions()
 bool checkSettingsFile (const juce::File& file)
 {
     removeStaleTemporaryFiles (file);
-    if (! file.existsAsFile())
+    if (! file.exists())
         return true;
 
+    // (Something else in its place, a folder say, could never be written either.)
     auto probeOptions = settingsOptions();
     probeOptions.doNotSave = true;
-    if (juce::PropertiesFile (file, probeOptions).isValidFile())
+    if (file.existsAsFile() && juce::PropertiesFile (file, probeOptions).isValidFile())
         return true;
 
     auto broken = brokenNameFor (file);
