@@ -6,7 +6,8 @@
 // SIGTERM, SIGINT and SIGHUP as requests to quit. The handler only writes a byte to a pipe;
 // the message thread reads it and quits the normal way. After the first such signal the
 // three are back to their default action, so a second one (Ctrl-C again while the program
-// is saving and closing its device) ends the process at once.
+// is saving and closing its device) ends the process at once. A signal that was ignored when
+// the program started (nohup, a background job of a script) stays ignored.
 namespace tarvik::standalone::quitSignals
 {
 /** Installs the handler; the signals that arrive from now on wait in the pipe. Call before

@@ -18,6 +18,14 @@ period=256
 
 source "$(dirname "$0")/live-common.sh"
 
+# Started as from a terminal: a script's background job starts with SIGINT ignored, and the
+# standalone leaves a signal ignored that it was started with (as under nohup).
+start_pedal() { # extra env options...
+  run=$((run + 1))
+  env --default-signal=INT,HUP "$@" "$standalone" >"$work/pedal-$run.log" 2>&1 &
+  pedal_pid=$!
+}
+
 step() { # description, command...
   local start=$SECONDS
   "${@:2}" || die "$1"
@@ -188,6 +196,18 @@ sigint_twice() {
   [[ $got == "$before" || $got == "$changed" ]] || { echo "settings after two SIGINTs: '$got'"; return 1; }
 }
 step "ending: SIGINT twice -> ends at once by the signal, settings old or new" sigint_twice
+
+# Under nohup: SIGHUP stays ignored (the session's end does not close the pedal).
+nohup_keeps_running() {
+  "$rig" write-settings --device JACK --rate $rate --buffer $period $start_values >/dev/null
+  start_pedal --ignore-signal=HUP
+  "$rig" ports >/dev/null || return 1
+  kill -s HUP "$pedal_pid"
+  sleep 1
+  kill -0 "$pedal_pid" 2>/dev/null || { echo "SIGHUP ended it although it was ignored"; return 1; }
+  close_pedal
+}
+step "started with SIGHUP ignored (nohup): SIGHUP leaves it running" nohup_keeps_running
 
 # --- Kills during settings writes --------------------------------------------------------------
 
