@@ -79,7 +79,9 @@ step "DISPLAY naming no server: one line, exit 1" no_display ":$((500 + $$ % 400
 # --- On a display, with a JACK server --------------------------------------------------------
 
 start_display
-start_jack $period --no-realtime -S
+# Not synchronous (unlike the audio checks): the server does not wait for a client that was
+# just killed, and on a loaded machine a slow start costs an xrun, not a timeout.
+start_jack $period --no-realtime
 say "jackd (dummy, $rate Hz, $period frames) as $JACK_DEFAULT_SERVER on display $DISPLAY; settings $settings"
 
 defaults="device=JACK inputMuted=0 drive=0.5 tone=0.5 level=0.5 switch=on"
@@ -93,6 +95,18 @@ wait_for_settings() { # expected show-settings line
   expect_settings "$1"
 }
 
+# Its JACK ports have appeared. Right after a kill a loaded server can refuse the rig's own
+# client for a moment; that says nothing about the pedal, so the rig tries again.
+pedal_up() {
+  for _ in 1 2 3; do
+    "$rig" ports >"$work/ports.log" 2>&1 && return 0
+    grep -q 'cannot reach the JACK server' "$work/ports.log" || break
+    sleep 1
+  done
+  cat "$work/ports.log"
+  return 1
+}
+
 ended_with() { # expected exit status; waits up to 20 s for the standalone to end
   for _ in $(seq 200); do
     kill -0 "$pedal_pid" 2>/dev/null || break
@@ -103,15 +117,27 @@ ended_with() { # expected exit status; waits up to 20 s for the standalone to en
     return 1
   fi
   local status=0
-  wait "$pedal_pid" || status=$?
+  { wait "$pedal_pid"; } 2>/dev/null || status=$?
   pedal_pid=""
   [[ $status -eq $1 ]] || { echo "the standalone exited with $status, expected $1"; return 1; }
+  client_gone
+}
+
+# A killed client is dropped by the server only when it notices; until then the synchronous
+# graph waits for it, and the next start would meet a stalled server.
+client_gone() {
+  for _ in $(seq 200); do
+    jack_lsp 2>/dev/null | grep -q '^Tarvik:' || return 0
+    sleep 0.1
+  done
+  echo "the server still lists the pedal's ports 20 s after it ended"
+  return 1
 }
 
 first_start() {
   rm -rf "$HOME/.config"
   start_pedal
-  "$rig" ports >/dev/null || return 1
+  pedal_up || return 1
   wait_for_settings "$defaults" || return 1
   close_pedal
 }
@@ -119,13 +145,21 @@ step "first start with a JACK server: JACK, ports up, input unmuted, saved at on
 
 # --- The pedal's window, through the pointer --------------------------------------------------
 
-# Sets $wx $wy $ww $wh to the pedal window's position and size on the screen.
+# Sets $wx $wy $ww $wh to the pedal window's position and size on the screen, once it has its
+# final size (it appears at 128 x 128 and is sized to the editor a moment later).
 window_geometry() {
-  local id
-  id=$(xdotool search --sync --limit 1 --name '^Tarvik$' 2>/dev/null | head -n 1)
+  local id previous="" now="" X=0 Y=0 WIDTH=0 HEIGHT=0
+  id=$(timeout 20 xdotool search --sync --limit 1 --name '^Tarvik$' 2>/dev/null | head -n 1)
   [[ -n $id ]] || return 1
-  eval "$(xdotool getwindowgeometry --shell "$id" | sed -n 's/^\(X\|Y\|WIDTH\|HEIGHT\)=/g_\1=/p')"
-  wx=$g_X wy=$g_Y ww=$g_WIDTH wh=$g_HEIGHT
+  for _ in $(seq 100); do
+    now=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=' | tr '\n' ' ')
+    eval "$now"
+    [[ $now == "$previous" && $WIDTH -ge 200 ]] && break
+    previous=$now
+    sleep 0.1
+  done
+  [[ $WIDTH -ge 200 ]] || { echo "the pedal window stayed at $WIDTH x $HEIGHT"; return 1; }
+  wx=$X wy=$Y ww=$WIDTH wh=$HEIGHT
 }
 
 # Drags the drive knob up by 100 pixels and clicks the footswitch, through the real window.
@@ -152,16 +186,22 @@ before="device=JACK inputMuted=0 drive=0.2 tone=0.5 level=0.5 switch=on"
 start_on_known_settings() {
   "$rig" write-settings --device JACK --rate $rate --buffer $period $start_values >/dev/null
   start_pedal
-  "$rig" ports >/dev/null || return 1
+  pedal_up || return 1
 }
 
 # A restart, then the window closed: what the restarted pedal saves is what it loaded.
 restart_and_check() { # expected show-settings line
   start_pedal
-  "$rig" ports >/dev/null || return 1
-  window_geometry || { echo "no pedal window after the restart"; return 1; }
-  close_pedal || return 1
+  pedal_up || return 1
+  close_when_up || return 1
   expect_settings "$1"
+}
+
+# Closes the window once it is fully up (a close request sent while it is still being set up
+# can get lost).
+close_when_up() {
+  window_geometry || { echo "no pedal window"; return 1; }
+  close_pedal
 }
 
 # Each row: start on known settings, change drive and switch through the window, end it the
@@ -185,27 +225,52 @@ step "ending: SIGINT -> exit 0, everything back" ending sigint INT 0 0
 step "ending: SIGHUP -> exit 0, everything back" ending sighup HUP 0 0
 step "ending: SIGKILL 1.2 s after the last change -> everything back" ending sigkill KILL 1.2 137
 
-# Ctrl-C twice: the second ends the program at once, by the signal's default action.
-sigint_twice() {
-  start_on_known_settings || return 1
-  turn_drive_and_switch_off || return 1
-  kill -s INT "$pedal_pid"; kill -s INT "$pedal_pid"
-  ended_with 130 || return 1
-  local got
-  got=$("$rig" show-settings) || return 1
-  [[ $got == "$before" || $got == "$changed" ]] || { echo "settings after two SIGINTs: '$got'"; return 1; }
+# Ctrl-C twice: the second, while the first quit is saving and closing the device (about 50 ms
+# here), ends the program at once by the signal's default action. The second is sent as soon
+# as the first has been handled (SIGINT no longer caught); a quit that finished before it
+# came proves nothing, and the take is repeated.
+sigint_handled_or_gone() { # pid; true once SIGINT is no longer caught or the process ended
+  local state caught
+  state=$(awk '/^State:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 0
+  caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null) || return 0
+  [[ $state == Z ]] || (( (16#$caught & 2) == 0 ))
 }
-step "ending: SIGINT twice -> ends at once by the signal, settings old or new" sigint_twice
+
+sigint_twice() {
+  local take status got
+  for take in 1 2 3 4 5; do
+    start_on_known_settings || return 1
+    turn_drive_and_switch_off || return 1
+    kill -s INT "$pedal_pid"
+    for _ in $(seq 2000); do sigint_handled_or_gone "$pedal_pid" && break; sleep 0.001; done
+    [[ $(awk '/^State:/ { print $2 }' "/proc/$pedal_pid/status" 2>/dev/null) == [^Z]* ]] &&
+      kill -s INT "$pedal_pid" 2>/dev/null
+    status=0
+    { wait "$pedal_pid"; } 2>/dev/null || status=$?
+    pedal_pid=""
+    client_gone || return 1
+    if [[ $status -eq 130 ]]; then
+      got=$("$rig" show-settings) || return 1
+      [[ $got == "$before" || $got == "$changed" ]] || { echo "settings after two SIGINTs: '$got'"; return 1; }
+      say "SIGINT twice: ended by the second (take $take)"
+      return 0
+    fi
+    [[ $status -eq 0 ]] || { echo "exit $status after two SIGINTs"; return 1; }
+  done
+  echo "five takes, and the quit always finished before the second SIGINT"
+  return 1
+}
+step "ending: SIGINT twice -> the second ends it at once, settings old or new" sigint_twice
 
 # Under nohup: SIGHUP stays ignored (the session's end does not close the pedal).
 nohup_keeps_running() {
   "$rig" write-settings --device JACK --rate $rate --buffer $period $start_values >/dev/null
   start_pedal --ignore-signal=HUP
-  "$rig" ports >/dev/null || return 1
+  pedal_up || return 1
   kill -s HUP "$pedal_pid"
   sleep 1
   kill -0 "$pedal_pid" 2>/dev/null || { echo "SIGHUP ended it although it was ignored"; return 1; }
-  close_pedal
+  close_when_up
 }
 step "started with SIGHUP ignored (nohup): SIGHUP leaves it running" nohup_keeps_running
 
@@ -214,7 +279,7 @@ step "started with SIGHUP ignored (nohup): SIGHUP leaves it running" nohup_keeps
 # The real program: killed around its save on change (about 0.5 s after the change), at a
 # spread of moments; the file read back is the settings from before or after, never torn.
 kill_around_save() {
-  local pause got
+  local pause got old=0 new=0
   for pause in 0.40 0.45 0.50 0.52 0.54 0.56 0.58 0.60 0.65 0.70; do
     start_on_known_settings || return 1
     turn_drive_and_switch_off || return 1
@@ -222,8 +287,13 @@ kill_around_save() {
     kill -s KILL "$pedal_pid"
     ended_with 137 || return 1
     got=$("$rig" show-settings) || { echo "killed $pause s after the change: $got"; return 1; }
-    [[ $got == "$before" || $got == "$changed" ]] || { echo "killed $pause s after the change: '$got'"; return 1; }
+    case $got in
+      "$before") old=$((old + 1)) ;;
+      "$changed") new=$((new + 1)) ;;
+      *) echo "killed $pause s after the change: '$got'"; return 1 ;;
+    esac
   done
+  say "killed around the save: $old times the old settings, $new times the new"
 }
 step "SIGKILL around the save on change: old or new settings, 10 timings" kill_around_save
 
@@ -249,7 +319,7 @@ step "SIGKILL during settings writes: always a whole file" kill_during_writes
 stale_temporaries_removed() {
   touch -d '2 minutes ago' "$HOME/.config"/Tarvik_temp*.settings 2>/dev/null || true
   start_on_known_settings || return 1
-  close_pedal || return 1
+  close_when_up || return 1
   local left
   left=$(find "$HOME/.config" -name 'Tarvik_temp*' | wc -l)
   [[ $left -eq 0 ]] || { echo "$left temporary files left after a start"; return 1; }
@@ -273,9 +343,9 @@ broken_file() { # how to break it: corrupt | truncated | directory
   local kept="$work/broken-copy"
   rm -rf "$kept"; cp -r "$settings" "$kept"
   start_pedal
-  "$rig" ports >/dev/null || return 1
+  pedal_up || return 1
   wait_for_settings "$defaults" || return 1
-  close_pedal || return 1
+  close_when_up || return 1
   local warnings
   warnings=$(grep -c 'unreadable or corrupt' "$work/pedal-$run.log" || true)
   [[ $warnings -eq 1 ]] || { echo "$warnings warning lines on stderr, expected 1"; cat "$work/pedal-$run.log"; return 1; }
