@@ -9,22 +9,20 @@ CommandLineRequest parseCommandLine (int argc, const char* const* argv)
 {
     using Action = CommandLineRequest::Action;
 
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string argument = argv[i];
+    if (argc < 2)
+        return {};
 
-        if (argument == "--help" || argument == "-h")
-            return { Action::help, {} };
-        if (argument == "--version")
-            return { Action::version, {} };
+    // Only the first word counts: each request ends the program, and anything not ours is
+    // refused, since a window opened with an option ignored would look as if it had been taken.
+    const std::string argument = argv[1];
+    if (argument == "--help" || argument == "-h")
+        return { Action::help, {} };
+    if (argument == "--version")
+        return { Action::version, {} };
 
-        // The first word that is not ours ends the run: a window opened with an option
-        // ignored would look as if it had been taken.
-        return { Action::refuse, argument.rfind ("-", 0) == 0
-                                     ? "tarvik: unknown option '" + argument + "' (see tarvik --help)"
-                                     : "tarvik: takes no arguments, got '" + argument + "' (see tarvik --help)" };
-    }
-    return {};
+    return { Action::refuse, argument.rfind ("-", 0) == 0
+                                 ? "tarvik: unknown option '" + argument + "' (see tarvik --help)"
+                                 : "tarvik: takes no arguments, got '" + argument + "' (see tarvik --help)" };
 }
 
 std::string helpText()
