@@ -276,11 +276,12 @@ step "started with SIGHUP ignored (nohup): SIGHUP leaves it running" nohup_keeps
 
 # --- Kills during settings writes --------------------------------------------------------------
 
-# The real program: killed around its save on change (about 0.5 s after the change), at a
-# spread of moments; the file read back is the settings from before or after, never torn.
+# The real program: killed around its save on change (about 0.5 s after the last change; the
+# pointer tool returns a little after the click, so the pauses start early), at a spread of
+# moments; the file read back is the settings from before or after, never torn.
 kill_around_save() {
   local pause got old=0 new=0
-  for pause in 0.40 0.45 0.50 0.52 0.54 0.56 0.58 0.60 0.65 0.70; do
+  for pause in 0.05 0.15 0.25 0.30 0.35 0.40 0.45 0.50 0.55 0.65; do
     start_on_known_settings || return 1
     turn_drive_and_switch_off || return 1
     sleep $pause
