@@ -123,8 +123,8 @@ ended_with() { # expected exit status; waits up to 20 s for the standalone to en
   client_gone
 }
 
-# A killed client is dropped by the server only when it notices; until then the synchronous
-# graph waits for it, and the next start would meet a stalled server.
+# A killed client is dropped by the server only when it notices; a start before that would
+# meet the old client's ports under the pedal's name.
 client_gone() {
   for _ in $(seq 200); do
     jack_lsp 2>/dev/null | grep -q '^Tarvik:' || return 0
@@ -134,14 +134,6 @@ client_gone() {
   return 1
 }
 
-first_start() {
-  rm -rf "$HOME/.config"
-  start_pedal
-  pedal_up || return 1
-  wait_for_settings "$defaults" || return 1
-  close_pedal
-}
-step "first start with a JACK server: JACK, ports up, input unmuted, saved at once" first_start
 
 # --- The pedal's window, through the pointer --------------------------------------------------
 
@@ -203,6 +195,15 @@ close_when_up() {
   window_geometry || { echo "no pedal window"; return 1; }
   close_pedal
 }
+
+first_start() {
+  rm -rf "$HOME/.config"
+  start_pedal
+  pedal_up || return 1
+  wait_for_settings "$defaults" || return 1
+  close_when_up
+}
+step "first start with a JACK server: JACK, ports up, input unmuted, saved at once" first_start
 
 # Each row: start on known settings, change drive and switch through the window, end it the
 # row's way (the signals and the close follow the change at once, before the half-second
