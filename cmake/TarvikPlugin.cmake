@@ -149,3 +149,23 @@ if(TARGET Tarvik_LV2)
     include(Lv2PluginClass)
     tarvik_add_lv2_plugin_class(Tarvik_LV2 DistortionPlugin)
 endif()
+
+# The standalone is our own application around the framework's standalone window
+# (standalone/): it keeps the settings on every change and on SIGTERM, SIGINT and SIGHUP, and
+# owns its command line. It reaches the pedal only through the processor's public operations.
+if(TARGET Tarvik_Standalone)
+    set(tarvik_standalone_sources
+        standalone/StandaloneMain.cpp
+        standalone/StandaloneApp.cpp
+        standalone/SettingsKeeper.cpp
+        standalone/SettingsFile.cpp
+        standalone/FirstStartDevice.cpp
+        standalone/QuitSignals.cpp
+        standalone/CommandLine.cpp
+        standalone/DisplayCheck.cpp)
+    target_sources(Tarvik_Standalone PRIVATE ${tarvik_standalone_sources})
+    target_compile_definitions(Tarvik_Standalone PRIVATE
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+    set_source_files_properties(${tarvik_standalone_sources} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+endif()

@@ -60,8 +60,8 @@ start_pedal
 step "restart: back on JACK" "$rig" ports
 step "restart: switch still off, bypass bit-exact" "$rig" bypass
 step "restart: closes" close_pedal
-# On a machine with no sound card a default start lands on JACK too; what tells a restored
-# setup from a default one is the setup the standalone saves again (a default start saves none).
+# A start without settings picks JACK too when a server runs; what tells restored settings from
+# defaults here is the switch, off (the bypass check above), and the knobs saved again.
 step "restart: kept device, knobs and switch again" expect_settings "device=JACK inputMuted=0 drive=0.25 tone=0.75 level=1 switch=off"
 
 # 3. Effect on: equals the processor in-process, fed the same blocks since preparation.
@@ -76,14 +76,15 @@ step "restart: knobs and switch back, effect still equal" "$rig" effect $on
 step "restart: closes" close_pedal
 step "kept the pedal again" expect_settings "device=JACK inputMuted=0 drive=0.7 tone=0.3 level=0.6 switch=on"
 
-# 5. A corrupt settings file: starts with defaults, touches nothing else.
+# 5. A corrupt settings file: starts with defaults (JACK, as the server runs), touches nothing
+# else (the file itself is set aside: see endings-test.sh).
 printf 'not a settings file \x00\x01\x02' >"$settings"
 echo "kept" >"$HOME/.config/neighbour.settings"
 start_pedal
 step "corrupt settings: starts and keeps running" still_running 3
 step "corrupt settings: closes" close_pedal
 step "corrupt settings: replaced by a valid file with the defaults" \
-  expect_settings "device=none inputMuted=1 drive=0.5 tone=0.5 level=0.5 switch=on"
+  expect_settings "device=JACK inputMuted=0 drive=0.5 tone=0.5 level=0.5 switch=on"
 step "corrupt settings: other files untouched" grep -qx kept "$HOME/.config/neighbour.settings"
 
 # 6. No JACK server: starts anyway, without hanging, and quits when closed.
