@@ -2,7 +2,7 @@
 // tarvik-live-rig: the test side of the live checks. A JACK client pair that plays a known
 // signal into the standalone's ports and records what comes back, the settings file the
 // standalone keeps, and its window's close button. Driven by live-test.sh; every command prints
-// one line of result and exits 0 on success.
+// one line of result and exits 0 on success (effect: 3 when a retake needs a fresh pedal).
 #include "CloseWindow.h"
 #include "JackRig.h"
 #include "ReferenceMatch.h"
@@ -13,6 +13,8 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace tarvik::live;
 
@@ -132,24 +134,53 @@ int ports (const Options& options)
     return 0;
 }
 
+/** A take that saw an xrun proves nothing either way: a late client misses a cycle, and the
+    pedal's output then lags or skips. The rig counts the xruns of every take and judges only
+    xrun-free ones. */
+std::string describeTakes (const std::vector<int>& xrunsPerTake)
+{
+    std::string text;
+    for (size_t i = 0; i < xrunsPerTake.size(); ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string (xrunsPerTake[i]);
+    return std::to_string (xrunsPerTake.size()) + (xrunsPerTake.size() == 1 ? " take" : " takes")
+           + " (xruns per take: " + text + ")";
+}
+
+constexpr int exitRetakeOnAFreshPedal = 3;
+
 int bypass (const Options& options)
 {
     JackRig rig;
     if (! connectRig (rig, options.number ("--wait", 20.0f)))
         return 1;
 
+    // Bypass holds no state, so a take spoilt by an xrun is simply taken again.
     auto period = (int) rig.bufferSize();
-    auto take = rig.playAndRecord (testSignal (rig.sampleRate(), 2.0), 3 * period + 37, 2 * period);
-    if (take.cycleStarts.empty())
-        return fail ("the server ran no cycles for the rig within a minute");
-    auto result = compareBypass (take, period);
-    if (! result.identical)
-        return fail ("footswitch off: output differs from input from sample " + std::to_string (result.firstDifference)
-                     + (result.delay ? ", equal at a delay of " + std::to_string (*result.delay) + " samples" : ""));
+    auto signal = testSignal (rig.sampleRate(), 2.0);
+    auto maxTakes = (int) options.number ("--takes", 5.0f);
+    std::vector<int> xrunsPerTake;
 
-    std::cout << "bypass: " << take.cycleStarts.size() * (size_t) period << " samples x " << JackRig::numChannels
-              << " channels bit-exact, 0 samples of delay (" << take.xruns << " xruns during the take)" << std::endl;
-    return 0;
+    while ((int) xrunsPerTake.size() < maxTakes)
+    {
+        auto take = rig.playAndRecord (signal, 3 * period + 37, 2 * period);
+        if (take.cycleStarts.empty())
+            return fail ("the server ran no cycles for the rig within a minute");
+        xrunsPerTake.push_back (take.xruns);
+        if (take.xruns > 0)
+            continue;
+
+        auto result = compareBypass (take, period);
+        if (! result.identical)
+            return fail ("footswitch off: output differs from input from sample " + std::to_string (result.firstDifference)
+                         + (result.delay ? ", equal at a delay of " + std::to_string (*result.delay) + " samples" : "")
+                         + " in an xrun-free take; " + describeTakes (xrunsPerTake));
+
+        std::cout << "bypass: " << take.cycleStarts.size() * (size_t) period << " samples x " << JackRig::numChannels
+                  << " channels bit-exact, 0 samples of delay; " << describeTakes (xrunsPerTake) << std::endl;
+        return 0;
+    }
+    return fail ("footswitch off: no xrun-free take within " + describeTakes (xrunsPerTake)
+                 + "; the machine is too busy to judge bit-exactness");
 }
 
 int effect (const Options& options)
@@ -160,40 +191,35 @@ int effect (const Options& options)
 
     auto period = (int) rig.bufferSize();
     auto rate = (double) rig.sampleRate();
-    auto signal = testSignal (rate, 2.0);
+    auto take = rig.playAndRecord (testSignal (rate, 2.0), 3 * period + 37, 2 * period);
+    if (take.cycleStarts.empty())
+        return fail ("the server ran no cycles for the rig within a minute");
 
-    // An xrun during a take can leave the pedal a cycle short of the recording (a late client
-    // misses a cycle); such a take proves nothing either way, so it is taken again.
-    for (int attempt = 1;; ++attempt)
+    // The reference starts from silence, so once the pedal has heard a take a second take on the
+    // same run cannot be judged: a take with an xrun asks the caller for a freshly started pedal.
+    if (take.xruns > 0)
     {
-        auto take = rig.playAndRecord (signal, 3 * period + 37, 2 * period);
-        if (take.cycleStarts.empty())
-            return fail ("the server ran no cycles for the rig within a minute");
-
-        // The pedal has run since about when its ports appeared; search outwards from there. It
-        // registers them before it is prepared, and under load the rig may see them late, so
-        // the search goes down to 0 and as far up.
-        auto estimate = (int) ((take.firstFrame - rig.portsSeenAt()) / (jack_nframes_t) period);
-        auto radius = (int) options.number ("--radius", (float) estimate + 200.0f);
-        auto match = findWarmUpBlocks (take, options.pedal(), rate, period, estimate, radius);
-
-        if (match.blocksBefore >= 0)
-        {
-            std::cout << "effect: " << take.output.front().size() << " samples x " << JackRig::numChannels
-                      << " channels bit-exact against the in-process processor after " << match.blocksBefore
-                      << " blocks since preparation (estimate from the ports' appearance " << estimate << ", "
-                      << match.candidatesTried << " candidates tried, take " << attempt << ")" << std::endl;
-            return 0;
-        }
-
-        if (take.xruns == 0 || attempt == 3)
-            return fail ("effect on: no warm-up count from 0 to " + std::to_string (estimate + radius)
-                         + " matches bit for bit; closest " + std::to_string (match.closestBlocksBefore)
-                         + " blocks, worst difference " + std::to_string (match.closestMaxDifference) + ", "
-                         + std::to_string (take.xruns) + " xruns during take " + std::to_string (attempt));
-
-        std::cout << "effect: take " << attempt << " had " << take.xruns << " xruns and no match; again" << std::endl;
+        std::cout << "effect: the take saw " << take.xruns << " xruns; retake on a freshly started pedal" << std::endl;
+        return exitRetakeOnAFreshPedal;
     }
+
+    // The pedal has run since about when its ports appeared; search outwards from there. It
+    // registers them before it is prepared, and under load the rig may see them late, so the
+    // search goes down to 0 and as far up.
+    auto estimate = (int) ((take.firstFrame - rig.portsSeenAt()) / (jack_nframes_t) period);
+    auto radius = (int) options.number ("--radius", (float) estimate + 200.0f);
+    auto match = findWarmUpBlocks (take, options.pedal(), rate, period, estimate, radius);
+
+    if (match.blocksBefore < 0)
+        return fail ("effect on: no warm-up count from 0 to " + std::to_string (estimate + radius)
+                     + " matches bit for bit in an xrun-free take; closest " + std::to_string (match.closestBlocksBefore)
+                     + " blocks, worst difference " + std::to_string (match.closestMaxDifference));
+
+    std::cout << "effect: " << take.output.front().size() << " samples x " << JackRig::numChannels
+              << " channels bit-exact against the in-process processor after " << match.blocksBefore
+              << " blocks since preparation (estimate from the ports' appearance " << estimate << ", "
+              << match.candidatesTried << " candidates tried; xrun-free take)" << std::endl;
+    return 0;
 }
 
 int stability (const Options& options)
@@ -271,7 +297,8 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: tarvik-live-rig ports|bypass|effect|stability|write-settings|show-settings|prepare-display|close-window"
                      " [--wait s] [--seconds s] [--device JACK] [--rate hz] [--buffer frames]"
-                     " [--drive x --tone x --level x --switch on|off] [--extra-state-bytes n] [--radius blocks] [--title name] [--pedal no]\n";
+                     " [--drive x --tone x --level x --switch on|off] [--extra-state-bytes n] [--radius blocks] [--takes n] [--title name] [--pedal no]\n"
+                     "effect exits with 3 when its take saw an xrun: start the pedal afresh and ask again\n";
         return 2;
     }
 
