@@ -15,6 +15,8 @@ packages=(
   xvfb xauth libx11-dev valgrind lilv-utils liblilv-dev lv2-dev
   # the standalone's JACK support (headers) and its live tests (a JACK server and its tools)
   libjack-jackd2-dev jackd2
+  # the live test under load: a CPU hog
+  stress-ng
   # artwork generator
   libpng-dev libcairo2-dev fonts-dejavu-core
   # the Debian package and its checks
