@@ -6,14 +6,16 @@
 #  2. a stale Tarvik in ~/.lv2 and ~/.vst3, and a broken ~/.vst3/Other.vst3;
 #  3. an odd ~/.config/Tarvik.settings;
 #  4. a JACK server under the default name running, and LV2_PATH set as many users set it;
-#  5. ctest --preset release, on the build tree that built the package.
+#  5. ctest --preset release, on the build tree that built the package (or the command given).
 # Afterwards, whether the tests pass or not, it purges the packages it installed (and what apt
 # brought with them), removes what it wrote and puts back what was there before.
 # Needs root (apt) and build/package/tarvik_*.deb (bash scripts/package.sh builds it).
-#   bash scripts/check-crowded.sh
+#   bash scripts/check-crowded.sh [COMMAND...]   (default: ctest --preset release)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+command=("$@")
+((${#command[@]} > 0)) || command=(ctest --preset release)
 plugins=(x42-plugins lsp-plugins-lv2 guitarix-lv2)
 debs=(build/package/tarvik_*.deb)
 [[ -f ${debs[0]} ]] || { echo "check-crowded: no build/package/tarvik_*.deb (bash scripts/package.sh builds it)"; exit 1; }
@@ -108,6 +110,6 @@ export JACK_NO_START_SERVER=1
 jack_pid=$!
 (unset JACK_DEFAULT_SERVER; jack_wait -w -t 10 >/dev/null) || { echo "check-crowded: the default JACK server did not start"; cat "$backup/jackd.log"; exit 1; }
 
-step "4. ctest --preset release"
-LV2_PATH="$HOME/.lv2:/usr/local/lib/lv2:/usr/lib/lv2" XDG_CONFIG_HOME="$HOME/.config" ctest --preset release
-step "the release suite passed on the crowded machine"
+step "4. ${command[*]}"
+LV2_PATH="$HOME/.lv2:/usr/local/lib/lv2:/usr/lib/lv2" XDG_CONFIG_HOME="$HOME/.config" "${command[@]}"
+step "${command[*]} passed on the crowded machine"
