@@ -108,7 +108,7 @@ step "3. a JACK server under the default name"
 export JACK_NO_START_SERVER=1
 (unset JACK_DEFAULT_SERVER; exec jackd --no-realtime -d dummy -r 44100 -p 1024 >"$backup/jackd.log" 2>&1) &
 jack_pid=$!
-(unset JACK_DEFAULT_SERVER; jack_wait -w -t 10 >/dev/null) || { echo "check-crowded: the default JACK server did not start"; cat "$backup/jackd.log"; exit 1; }
+(unset JACK_DEFAULT_SERVER; jack_wait -w -t 10 >/dev/null 2>&1) || { echo "check-crowded: the default JACK server did not start"; cat "$backup/jackd.log"; exit 1; }
 
 step "4. ${command[*]}"
 LV2_PATH="$HOME/.lv2:/usr/local/lib/lv2:/usr/lib/lv2" XDG_CONFIG_HOME="$HOME/.config" "${command[@]}"

@@ -148,6 +148,11 @@ std::string describeTakes (const std::vector<int>& xrunsPerTake)
 
 constexpr int exitRetakeOnAFreshPedal = 3;
 
+// Half a second of signal (one pluck, about 94 blocks at 256 frames): long enough that a slip or a
+// wrong block count shows, short enough that a busy machine still gives an xrun-free take now and
+// then (a 2 s take saw xruns in 5 takes out of 5 while other builds ran).
+constexpr double takeSeconds = 0.5;
+
 int bypass (const Options& options)
 {
     JackRig rig;
@@ -156,7 +161,7 @@ int bypass (const Options& options)
 
     // Bypass holds no state, so a take spoilt by an xrun is simply taken again.
     auto period = (int) rig.bufferSize();
-    auto signal = testSignal (rig.sampleRate(), 2.0);
+    auto signal = testSignal (rig.sampleRate(), takeSeconds);
     auto maxTakes = (int) options.number ("--takes", 5.0f);
     std::vector<int> xrunsPerTake;
 
@@ -191,7 +196,7 @@ int effect (const Options& options)
 
     auto period = (int) rig.bufferSize();
     auto rate = (double) rig.sampleRate();
-    auto take = rig.playAndRecord (testSignal (rate, 2.0), 3 * period + 37, 2 * period);
+    auto take = rig.playAndRecord (testSignal (rate, takeSeconds), 3 * period + 37, 2 * period);
     if (take.cycleStarts.empty())
         return fail ("the server ran no cycles for the rig within a minute");
 
