@@ -200,11 +200,14 @@ int effect (const Options& options)
     if (take.cycleStarts.empty())
         return fail ("the server ran no cycles for the rig within a minute");
 
-    // The reference starts from silence, so once the pedal has heard a take a second take on the
-    // same run cannot be judged: a take with an xrun asks the caller for a freshly started pedal.
-    if (take.xruns > 0)
+    // The reference replays the pedal's whole run, from its preparation on, so the whole run is
+    // the take: an xrun since the rig came up (before the pedal's ports did) spoils it. And the
+    // reference starts from silence, so once the pedal has heard a take, a second one on the same
+    // run cannot be judged: a spoilt take asks the caller for a freshly started pedal.
+    if (rig.xrunCount() > 0)
     {
-        std::cout << "effect: the take saw " << take.xruns << " xruns; retake on a freshly started pedal" << std::endl;
+        std::cout << "effect: the pedal's run saw " << rig.xrunCount() << " xruns (" << take.xruns
+                  << " during the take); retake on a freshly started pedal" << std::endl;
         return exitRetakeOnAFreshPedal;
     }
 

@@ -63,8 +63,10 @@ still_running() { # seconds
 if ldd "$standalone" | grep -q libjack; then die "the standalone links libjack"; fi
 
 start_display
-# -S: synchronous mode, so the server waits for every client in every cycle.
-start_jack $period --no-realtime -S
+# -S: synchronous mode, so the server waits for every client in every cycle. -t: a client late by
+# up to 5 s (a busy machine) is waited for, and the cycle counted as an xrun, rather than thrown
+# out of the graph as the default half second would, which would silence the pedal for good.
+start_jack $period --no-realtime -S -t 5000
 say "jackd (dummy, $rate Hz, $period frames) as $JACK_DEFAULT_SERVER on display $DISPLAY; settings $settings"
 
 off="--drive 0.25 --tone 0.75 --level 1 --switch off"
