@@ -23,5 +23,5 @@ start=$SECONDS
 rc=0
 bash tests/live/live-test.sh "$standalone" "$rig" 2>&1 | tee "$log" || rc=$?
 echo "== under load ($(nproc) cores, one busy with a nice'd hog): $((SECONDS - start)) s, exit $rc; takes used:"
-grep -E '^(bypass|effect):|take [0-9]+ of at most' "$log" | sed 's/^/  /' || true
+grep -E '^(bypass|effect|FAIL):|take [0-9]+ of at most' "$log" | sed 's/^/  /' || true
 exit "$rc"
