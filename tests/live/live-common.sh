@@ -15,6 +15,9 @@ xvfb_pid="" jack_pid="" pedal_pid=""
 cleanup() {
   for pid in $pedal_pid $jack_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
+    # A standalone stuck on a starved machine may not act on the request: 5 s, then for good.
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"

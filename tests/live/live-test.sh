@@ -41,7 +41,8 @@ effect_step() { # description, rig effect options...
   local take
   for take in $(seq "$takes"); do
     rc=0
-    out=$("$rig" effect "${@:2}") || rc=$?
+    # Bounded: the rig's own waits add up to under two minutes.
+    out=$(timeout 180 "$rig" effect "${@:2}") || rc=$?
     echo "$out"
     if ((rc == 0)); then
       say "$1 (take $take of at most $takes; $((SECONDS - start)) s)"
