@@ -136,14 +136,25 @@ int ports (const Options& options)
 
 /** A take that saw an xrun proves nothing either way: a late client misses a cycle, and the
     pedal's output then lags or skips. The rig counts the xruns of every take and judges only
-    xrun-free ones. */
-std::string describeTakes (const std::vector<int>& xrunsPerTake)
+    xrun-free ones. Each take is noted by its xrun count. */
+std::string describeTakes (const std::vector<std::string>& takes)
 {
     std::string text;
-    for (size_t i = 0; i < xrunsPerTake.size(); ++i)
-        text += (i == 0 ? "" : ", ") + std::to_string (xrunsPerTake[i]);
-    return std::to_string (xrunsPerTake.size()) + (xrunsPerTake.size() == 1 ? " take" : " takes")
-           + " (xruns per take: " + text + ")";
+    for (size_t i = 0; i < takes.size(); ++i)
+        text += (i == 0 ? "" : ", ") + takes[i];
+    return std::to_string (takes.size()) + (takes.size() == 1 ? " take" : " takes") + " (xruns per take: " + text + ")";
+}
+
+/** True when every recorded sample is exactly zero. The test signal never is, so a silent take
+    through the footswitch means the pedal's input was still muted: the framework unmutes it from
+    its message loop, which a starved machine runs late. */
+bool silentOutput (const Recording& take)
+{
+    for (const auto& channel : take.output)
+        for (auto sample : channel)
+            if (sample != 0.0f)
+                return false;
+    return true;
 }
 
 constexpr int exitRetakeOnAFreshPedal = 3;
@@ -163,28 +174,40 @@ int bypass (const Options& options)
     auto period = (int) rig.bufferSize();
     auto signal = testSignal (rig.sampleRate(), takeSeconds);
     auto maxTakes = (int) options.number ("--takes", 5.0f);
-    std::vector<int> xrunsPerTake;
+    std::vector<std::string> takes;
+    int silentTakes = 0;
 
-    while ((int) xrunsPerTake.size() < maxTakes)
+    while ((int) takes.size() < maxTakes)
     {
         auto take = rig.playAndRecord (signal, 3 * period + 37, 2 * period);
         if (take.cycleStarts.empty())
             return fail ("the server ran no cycles for the rig within a minute");
-        xrunsPerTake.push_back (take.xruns);
+        takes.push_back (std::to_string (take.xruns));
         if (take.xruns > 0)
             continue;
+
+        if (silentOutput (take))
+        {
+            takes.back() += " but silent";
+            ++silentTakes;
+            juce::Thread::sleep (500);
+            continue;
+        }
 
         auto result = compareBypass (take, period);
         if (! result.identical)
             return fail ("footswitch off: output differs from input from sample " + std::to_string (result.firstDifference)
                          + (result.delay ? ", equal at a delay of " + std::to_string (*result.delay) + " samples" : "")
-                         + " in an xrun-free take; " + describeTakes (xrunsPerTake));
+                         + " in an xrun-free take; " + describeTakes (takes));
 
         std::cout << "bypass: " << take.cycleStarts.size() * (size_t) period << " samples x " << JackRig::numChannels
-                  << " channels bit-exact, 0 samples of delay; " << describeTakes (xrunsPerTake) << std::endl;
+                  << " channels bit-exact, 0 samples of delay; " << describeTakes (takes) << std::endl;
         return 0;
     }
-    return fail ("footswitch off: no xrun-free take within " + describeTakes (xrunsPerTake)
+    if (silentTakes > 0)
+        return fail ("footswitch off: no xrun-free take with sound within " + describeTakes (takes)
+                     + "; the pedal's output stayed silent: its input muted, or it passes nothing");
+    return fail ("footswitch off: no xrun-free take within " + describeTakes (takes)
                  + "; the machine is too busy to judge bit-exactness");
 }
 
