@@ -35,7 +35,7 @@ made_dirs=()
 jack_pid=""
 
 restore() {
-  local rc=$?
+  local rc=$? keep=0
   set +e
   step "restoring the machine"
   if [[ -n $jack_pid ]]; then kill "$jack_pid"; wait "$jack_pid" 2>/dev/null; fi
@@ -49,7 +49,9 @@ restore() {
   fi
   for path in "${written[@]}"; do
     rm -rf "${HOME:?}/$path"
-    if [[ -e $backup/home/$path ]]; then mv "$backup/home/$path" "$HOME/$path"; fi
+    if [[ -e $backup/home/$path ]]; then
+      mv "$backup/home/$path" "$HOME/$path" || { echo "check-crowded: ~/$path is left in $backup"; keep=1; rc=1; }
+    fi
   done
   for dir in "${made_dirs[@]}"; do rmdir "$HOME/$dir" 2>/dev/null; done
   local left
@@ -58,11 +60,19 @@ restore() {
     echo "check-crowded: still installed after the purge: $left"
     rc=1
   fi
-  rm -rf "$backup"
+  ((keep)) || rm -rf "$backup"
   step "done (exit $rc)"
   exit "$rc"
 }
 trap restore EXIT
+
+# Moved aside before anything else, so that the restore never removes a file of the user's.
+for path in "${written[@]}"; do
+  if [[ -e $HOME/$path ]]; then mkdir -p "$(dirname "$backup/home/$path")"; mv "$HOME/$path" "$backup/home/$path"; fi
+done
+for dir in .lv2 .vst3 .config; do
+  [[ -d $HOME/$dir ]] || { mkdir -p "$HOME/$dir"; made_dirs+=("$dir"); }
+done
 
 step "1. installing ${plugins[*]} and $(basename "$deb")"
 missing=()
@@ -80,12 +90,6 @@ echo "installed: $(tr '\n' ' ' <"$backup/packages-new")"
 echo "/usr/lib/lv2 now holds $(find /usr/lib/lv2 -maxdepth 2 -name manifest.ttl | xargs grep -l 'lv2:Plugin' | wc -l) plug-in bundles"
 
 step "2. a stale Tarvik under ~/.lv2 and ~/.vst3, a broken ~/.vst3/Other.vst3, an odd ~/.config/Tarvik.settings"
-for dir in .lv2 .vst3 .config; do
-  [[ -d $HOME/$dir ]] || { mkdir -p "$HOME/$dir"; made_dirs+=("$dir"); }
-done
-for path in "${written[@]}"; do
-  if [[ -e $HOME/$path ]]; then mkdir -p "$(dirname "$backup/home/$path")"; mv "$HOME/$path" "$backup/home/$path"; fi
-done
 # The stale copies are the installed package's; a test that loaded one of them instead of the build
 # tree's would not notice by its sound, only by where the binary came from.
 cp -r /usr/lib/lv2/Tarvik.lv2 "$HOME/.lv2/Tarvik.lv2"
