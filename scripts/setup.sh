@@ -17,6 +17,8 @@ packages=(
   libjack-jackd2-dev jackd2
   # the standalone's endings test drives its window with the pointer
   xdotool
+  # the live test under load: a CPU hog
+  stress-ng
   # artwork generator
   libpng-dev libcairo2-dev fonts-dejavu-core
   # the Debian package and its checks

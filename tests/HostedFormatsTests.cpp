@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <link.h>
+
 using namespace tarvik::test;
 namespace render = tarvik::render;
 namespace host = tarvik::host;
@@ -85,6 +89,44 @@ TEST_P (HostedFormat, SettingsHandedOverAsTheChunkAreWhatThePluginSaves)
     const auto saved = host::hostedPluginBytes (*hosted->instance);
     ASSERT_GE (saved.getSize(), loudSettings.getSize());
     EXPECT_EQ (juce::MemoryBlock (saved.getData(), loudSettings.getSize()), loudSettings);
+}
+
+/** Every Tarvik binary (VST3 or LV2) loaded into this process so far. */
+juce::Array<juce::File> loadedTarvikBinaries()
+{
+    juce::Array<juce::File> binaries;
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* found)
+                     {
+                         const std::filesystem::path path (info->dlpi_name != nullptr ? info->dlpi_name : "");
+                         std::error_code error;
+                         if (path.filename() == "Tarvik.so" || path.filename() == "libTarvik.so")
+                             static_cast<juce::Array<juce::File>*> (found)->add (juce::File (std::filesystem::weakly_canonical (path, error).string()));
+                         return 0;
+                     },
+                     &binaries);
+    return binaries;
+}
+
+TEST_P (HostedFormat, LoadsTheBuildTreesBinaryWhenAnotherTarvikIsInstalledUnderHome)
+{
+    // Older copies where a user (or scripts/main.sh from another checkout) installs them. The
+    // system folders are not ours to write; the crowded-machine pass installs the package there.
+    ScratchDirectory scratch;
+    const auto home = scratch.file ("home");
+    ASSERT_TRUE (builtLv2Bundle().copyDirectoryTo (home.getChildFile (".lv2/Tarvik.lv2")));
+    ASSERT_TRUE (builtVst3Bundle().copyDirectoryTo (home.getChildFile (".vst3/Tarvik.vst3")));
+    const auto* realHome = std::getenv ("HOME");
+    const juce::String previousHome (realHome != nullptr ? realHome : "");
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    auto hosted = load (GetParam().bundle());
+    setenv ("HOME", previousHome.toRawUTF8(), 1);
+    ASSERT_NE (hosted, nullptr);
+
+    EXPECT_TRUE (render::isBinaryFromBundleLoaded (GetParam().bundle()));
+    const juce::File buildTree (std::filesystem::weakly_canonical (TARVIK_LV2_BUNDLE).parent_path().parent_path().string());
+    for (const auto& binary : loadedTarvikBinaries())
+        EXPECT_TRUE (binary.isAChildOf (buildTree)) << binary.getFullPathName() << " is not from " << buildTree.getFullPathName();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedFormat, ::testing::ValuesIn (formats), tarvik::test::caseName<FormatCase>);

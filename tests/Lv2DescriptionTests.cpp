@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built LV2 bundle's description as LV2 hosts read it: through lilv, with the LV2
-// specifications installed on the system and no other plug-ins in the search path.
+// specifications installed on the system and no other plug-ins, whatever else is installed.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -13,23 +16,45 @@ constexpr const char* pluginUri = "https://www.quillfen.com/plugins/tarvik";
 constexpr const char* lv2 = "http://lv2plug.in/ns/lv2core#";
 constexpr const char* doap = "http://usefulinc.com/ns/doap#";
 
+/** The specification bundles of the vocabularies the plug-in's description uses. Loaded by name:
+    the folder that holds them is also where Debian's plug-in packages (and Tarvik's own) install
+    their bundles, and none of those may be counted. */
+const char* const specificationBundles[] = { "core.lv2", "atom.lv2", "buf-size.lv2", "midi.lv2", "options.lv2",
+                                             "parameters.lv2", "patch.lv2", "port-groups.lv2", "port-props.lv2",
+                                             "presets.lv2", "resize-port.lv2", "state.lv2", "time.lv2", "ui.lv2",
+                                             "units.lv2", "urid.lv2" };
+
 std::string str (const LilvNode* node) { return node != nullptr ? lilv_node_as_string (node) : std::string ("(none)"); }
 
-/** One lilv world that sees the build tree's bundle and the system's LV2 specifications only,
-    as `lv2info` does with LV2_PATH set to those two folders. */
+void loadBundle (LilvWorld* world, const std::filesystem::path& bundle)
+{
+    // lilv wants a bundle's URI with the trailing slash of a directory.
+    auto* uri = lilv_new_file_uri (world, nullptr, (bundle.string() + "/").c_str());
+    lilv_world_load_bundle (world, uri);
+    lilv_node_free (uri);
+}
+
+/** A lilv world holding `bundle` and the specification bundles from `specifications` only. */
+LilvWorld* makeWorld (const std::filesystem::path& bundle, const std::filesystem::path& specifications)
+{
+    auto* world = lilv_world_new();
+
+    for (const auto* name : specificationBundles)
+        loadBundle (world, specifications / name);
+
+    loadBundle (world, bundle);
+    // What lilv_world_load_all does after finding the bundles: read the specifications' data,
+    // which gives the plug-in classes their hierarchy and labels.
+    lilv_world_load_specifications (world);
+    lilv_world_load_plugin_classes (world);
+    return world;
+}
+
+/** One lilv world that sees the build tree's bundle and the system's LV2 specifications only. */
 class Lv2Description : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        world = lilv_world_new();
-        // The bundle's parent: LV2_PATH names folders that hold bundles.
-        const auto path = std::string (TARVIK_LV2_BUNDLE) + "/..:" + TARVIK_LV2_SPECIFICATIONS;
-        auto* pathNode = lilv_new_string (world, path.c_str());
-        lilv_world_set_option (world, LILV_OPTION_LV2_PATH, pathNode);
-        lilv_node_free (pathNode);
-        lilv_world_load_all (world);
-    }
+    static void SetUpTestSuite() { world = makeWorld (TARVIK_LV2_BUNDLE, TARVIK_LV2_SPECIFICATIONS); }
 
     static void TearDownTestSuite()
     {
@@ -123,4 +148,38 @@ TEST_F (Lv2Description, CarriesVersionOneZeroZero)
     lilv_node_free (revision);
     lilv_node_free (revisionPredicate);
     lilv_node_free (release);
+}
+
+TEST (Lv2DescriptionWorld, CountsNoPluginInstalledBesideTheSpecifications)
+{
+    // A folder laid out as /usr/lib/lv2 is on a musician's machine: the specifications, another
+    // maker's plug-in and an older copy of this one.
+    struct Scratch
+    {
+        std::filesystem::path path = std::filesystem::temp_directory_path() / ("tarvik-lv2-" + std::to_string (::getpid()));
+        ~Scratch() { std::filesystem::remove_all (path); }
+    } scratch;
+    const auto& folder = scratch.path;
+    std::filesystem::create_directories (folder);
+
+    for (const auto* name : specificationBundles)
+        std::filesystem::create_directory_symlink (std::filesystem::path (TARVIK_LV2_SPECIFICATIONS) / name, folder / name);
+
+    std::filesystem::copy (TARVIK_LV2_BUNDLE, folder / "Tarvik.lv2");
+    std::filesystem::create_directory (folder / "other.lv2");
+    std::ofstream (folder / "other.lv2" / "manifest.ttl")
+        << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "<urn:example:other-plugin> a lv2:Plugin ; lv2:binary <other.so> .\n";
+
+    auto* world = makeWorld (TARVIK_LV2_BUNDLE, folder);
+    const auto* plugins = lilv_world_get_all_plugins (world);
+    EXPECT_EQ (lilv_plugins_size (plugins), 1u);
+
+    auto* uri = lilv_new_uri (world, pluginUri);
+    const auto* plugin = lilv_plugins_get_by_uri (plugins, uri);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (std::string (lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin))).find (folder.string()), std::string::npos);
+    EXPECT_EQ (str (lilv_plugin_class_get_label (lilv_plugin_get_class (plugin))), "Distortion Plugin");
+    lilv_node_free (uri);
+    lilv_world_free (world);
 }

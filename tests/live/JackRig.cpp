@@ -169,6 +169,9 @@ Recording JackRig::playAndRecord (const Channels& toPlay, int lead, int tail)
     if (! finished || cycles == 0)
         return {};
 
+    // The server reports an xrun through the client's notification thread, which a busy machine
+    // may run well after the cycle it concerns: give a late report time to arrive.
+    sleepMs (500);
     Recording take;
     take.firstFrame = firstFrame;
     take.xruns = xruns.load() - xrunsBefore;

@@ -21,7 +21,7 @@ struct Recording
     Channels output;                 // what the pedal gave back in the same cycles
     std::vector<int> cycleStarts;    // offset of every cycle in the two, contiguous
     jack_nframes_t firstFrame = 0;   // server frame time of the first recorded cycle
-    int xruns = 0;                   // xruns the server reported while recording
+    int xruns = 0;                   // xruns the server reported while recording (or just after)
 };
 
 class JackRig

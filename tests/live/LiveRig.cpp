@@ -2,7 +2,7 @@
 // tarvik-live-rig: the test side of the live checks. A JACK client pair that plays a known
 // signal into the standalone's ports and records what comes back, the settings file the
 // standalone keeps, and its window's close button. Driven by live-test.sh; every command prints
-// one line of result and exits 0 on success.
+// one line of result and exits 0 on success (effect: 3 when a retake needs a fresh pedal).
 #include "CloseWindow.h"
 #include "JackRig.h"
 #include "ReferenceMatch.h"
@@ -13,6 +13,8 @@
 #include <cmath>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 using namespace tarvik::live;
 
@@ -132,24 +134,81 @@ int ports (const Options& options)
     return 0;
 }
 
+/** A take that saw an xrun proves nothing either way: a late client misses a cycle, and the
+    pedal's output then lags or skips. The rig counts the xruns of every take and judges only
+    xrun-free ones. Each take is noted by its xrun count. */
+std::string describeTakes (const std::vector<std::string>& takes)
+{
+    std::string text;
+    for (size_t i = 0; i < takes.size(); ++i)
+        text += (i == 0 ? "" : ", ") + takes[i];
+    return std::to_string (takes.size()) + (takes.size() == 1 ? " take" : " takes") + " (xruns per take: " + text + ")";
+}
+
+/** True when every recorded sample is exactly zero. The test signal never is, so a silent take
+    through the footswitch means the pedal's input was still muted: the framework unmutes it from
+    its message loop, which a starved machine runs late. */
+bool silentOutput (const Recording& take)
+{
+    for (const auto& channel : take.output)
+        for (auto sample : channel)
+            if (sample != 0.0f)
+                return false;
+    return true;
+}
+
+constexpr int exitRetakeOnAFreshPedal = 3;
+
+// Half a second of signal (one pluck, about 94 blocks at 256 frames): long enough that a slip or a
+// wrong block count shows, short enough that a busy machine still gives an xrun-free take now and
+// then (a 2 s take saw xruns in 5 takes out of 5 while other builds ran).
+constexpr double takeSeconds = 0.5;
+
 int bypass (const Options& options)
 {
     JackRig rig;
     if (! connectRig (rig, options.number ("--wait", 20.0f)))
         return 1;
 
+    // Bypass holds no state, so a take spoilt by an xrun is simply taken again.
     auto period = (int) rig.bufferSize();
-    auto take = rig.playAndRecord (testSignal (rig.sampleRate(), 2.0), 3 * period + 37, 2 * period);
-    if (take.cycleStarts.empty())
-        return fail ("the server ran no cycles for the rig within a minute");
-    auto result = compareBypass (take, period);
-    if (! result.identical)
-        return fail ("footswitch off: output differs from input from sample " + std::to_string (result.firstDifference)
-                     + (result.delay ? ", equal at a delay of " + std::to_string (*result.delay) + " samples" : ""));
+    auto signal = testSignal (rig.sampleRate(), takeSeconds);
+    auto maxTakes = (int) options.number ("--takes", 5.0f);
+    std::vector<std::string> takes;
+    int silentTakes = 0;
 
-    std::cout << "bypass: " << take.cycleStarts.size() * (size_t) period << " samples x " << JackRig::numChannels
-              << " channels bit-exact, 0 samples of delay (" << take.xruns << " xruns during the take)" << std::endl;
-    return 0;
+    while ((int) takes.size() < maxTakes)
+    {
+        auto take = rig.playAndRecord (signal, 3 * period + 37, 2 * period);
+        if (take.cycleStarts.empty())
+            return fail ("the server ran no cycles for the rig within a minute");
+        takes.push_back (std::to_string (take.xruns));
+        if (take.xruns > 0)
+            continue;
+
+        if (silentOutput (take))
+        {
+            takes.back() += " but silent";
+            ++silentTakes;
+            juce::Thread::sleep (500);
+            continue;
+        }
+
+        auto result = compareBypass (take, period);
+        if (! result.identical)
+            return fail ("footswitch off: output differs from input from sample " + std::to_string (result.firstDifference)
+                         + (result.delay ? ", equal at a delay of " + std::to_string (*result.delay) + " samples" : "")
+                         + " in an xrun-free take; " + describeTakes (takes));
+
+        std::cout << "bypass: " << take.cycleStarts.size() * (size_t) period << " samples x " << JackRig::numChannels
+                  << " channels bit-exact, 0 samples of delay; " << describeTakes (takes) << std::endl;
+        return 0;
+    }
+    if (silentTakes > 0)
+        return fail ("footswitch off: no xrun-free take with sound within " + describeTakes (takes)
+                     + "; the pedal's output stayed silent: its input muted, or it passes nothing");
+    return fail ("footswitch off: no xrun-free take within " + describeTakes (takes)
+                 + "; the machine is too busy to judge bit-exactness");
 }
 
 int effect (const Options& options)
@@ -160,40 +219,38 @@ int effect (const Options& options)
 
     auto period = (int) rig.bufferSize();
     auto rate = (double) rig.sampleRate();
-    auto signal = testSignal (rate, 2.0);
+    auto take = rig.playAndRecord (testSignal (rate, takeSeconds), 3 * period + 37, 2 * period);
+    if (take.cycleStarts.empty())
+        return fail ("the server ran no cycles for the rig within a minute");
 
-    // An xrun during a take can leave the pedal a cycle short of the recording (a late client
-    // misses a cycle); such a take proves nothing either way, so it is taken again.
-    for (int attempt = 1;; ++attempt)
+    // The reference replays the pedal's whole run, from its preparation on, so the whole run is
+    // the take: an xrun since the rig came up (before the pedal's ports did) spoils it. And the
+    // reference starts from silence, so once the pedal has heard a take, a second one on the same
+    // run cannot be judged: a spoilt take asks the caller for a freshly started pedal.
+    if (rig.xrunCount() > 0)
     {
-        auto take = rig.playAndRecord (signal, 3 * period + 37, 2 * period);
-        if (take.cycleStarts.empty())
-            return fail ("the server ran no cycles for the rig within a minute");
-
-        // The pedal has run since about when its ports appeared; search outwards from there. It
-        // registers them before it is prepared, and under load the rig may see them late, so
-        // the search goes down to 0 and as far up.
-        auto estimate = (int) ((take.firstFrame - rig.portsSeenAt()) / (jack_nframes_t) period);
-        auto radius = (int) options.number ("--radius", (float) estimate + 200.0f);
-        auto match = findWarmUpBlocks (take, options.pedal(), rate, period, estimate, radius);
-
-        if (match.blocksBefore >= 0)
-        {
-            std::cout << "effect: " << take.output.front().size() << " samples x " << JackRig::numChannels
-                      << " channels bit-exact against the in-process processor after " << match.blocksBefore
-                      << " blocks since preparation (estimate from the ports' appearance " << estimate << ", "
-                      << match.candidatesTried << " candidates tried, take " << attempt << ")" << std::endl;
-            return 0;
-        }
-
-        if (take.xruns == 0 || attempt == 3)
-            return fail ("effect on: no warm-up count from 0 to " + std::to_string (estimate + radius)
-                         + " matches bit for bit; closest " + std::to_string (match.closestBlocksBefore)
-                         + " blocks, worst difference " + std::to_string (match.closestMaxDifference) + ", "
-                         + std::to_string (take.xruns) + " xruns during take " + std::to_string (attempt));
-
-        std::cout << "effect: take " << attempt << " had " << take.xruns << " xruns and no match; again" << std::endl;
+        std::cout << "effect: the pedal's run saw " << rig.xrunCount() << " xruns (" << take.xruns
+                  << " during the take); retake on a freshly started pedal" << std::endl;
+        return exitRetakeOnAFreshPedal;
     }
+
+    // The pedal has run since about when its ports appeared; search outwards from there. It
+    // registers them before it is prepared, and under load the rig may see them late, so the
+    // search goes down to 0 and as far up.
+    auto estimate = (int) ((take.firstFrame - rig.portsSeenAt()) / (jack_nframes_t) period);
+    auto radius = (int) options.number ("--radius", (float) estimate + 200.0f);
+    auto match = findWarmUpBlocks (take, options.pedal(), rate, period, estimate, radius);
+
+    if (match.blocksBefore < 0)
+        return fail ("effect on: no warm-up count from 0 to " + std::to_string (estimate + radius)
+                     + " matches bit for bit in an xrun-free take; closest " + std::to_string (match.closestBlocksBefore)
+                     + " blocks, worst difference " + std::to_string (match.closestMaxDifference));
+
+    std::cout << "effect: " << take.output.front().size() << " samples x " << JackRig::numChannels
+              << " channels bit-exact against the in-process processor after " << match.blocksBefore
+              << " blocks since preparation (estimate from the ports' appearance " << estimate << ", "
+              << match.candidatesTried << " candidates tried; xrun-free take)" << std::endl;
+    return 0;
 }
 
 int stability (const Options& options)
@@ -271,7 +328,8 @@ int main (int argc, char** argv)
     {
         std::cerr << "usage: tarvik-live-rig ports|bypass|effect|stability|write-settings|show-settings|prepare-display|close-window"
                      " [--wait s] [--seconds s] [--device JACK] [--rate hz] [--buffer frames]"
-                     " [--drive x --tone x --level x --switch on|off] [--extra-state-bytes n] [--radius blocks] [--title name] [--pedal no]\n";
+                     " [--drive x --tone x --level x --switch on|off] [--extra-state-bytes n] [--radius blocks] [--takes n] [--title name] [--pedal no]\n"
+                     "effect exits with 3 when its take saw an xrun: start the pedal afresh and ask again\n";
         return 2;
     }
 

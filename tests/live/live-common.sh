@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by live-test.sh and bench/live-stability.sh: a private X display, a private JACK server
 # and the standalone, each started and stopped by the caller. Expects $standalone, $rig, $rate;
-# sets $work, $HOME (a temporary one, holding the settings), $DISPLAY, $JACK_DEFAULT_SERVER.
+# sets $work, $HOME and $XDG_CONFIG_HOME (temporary ones, holding the settings), $DISPLAY,
+# $JACK_DEFAULT_SERVER.
 
 work=$(mktemp -d)
-export HOME=$work/home
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME"
 export JACK_DEFAULT_SERVER="tarvik-live-$$"
 export JACK_NO_START_SERVER=1
@@ -14,6 +15,9 @@ xvfb_pid="" jack_pid="" pedal_pid=""
 cleanup() {
   for pid in $pedal_pid $jack_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
+    # A standalone stuck on a starved machine may not act on the request: 5 s, then for good.
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"

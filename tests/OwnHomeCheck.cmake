@@ -1,0 +1,45 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Fails when a test of the build in BUILD_DIR would run with the user's home rather than HOME_DIR:
+# a test added without the isolation would read the user's settings and plug-in folders.
+#   cmake -DCTEST=ctest -DBUILD_DIR=build/release -DHOME_DIR=build/release/tests/home -P OwnHomeCheck.cmake
+execute_process(COMMAND "${CTEST}" --show-only=json-v1 --test-dir "${BUILD_DIR}"
+    OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot list the tests of ${BUILD_DIR}")
+endif()
+
+# Parsed once into the list of tests alone: the listing's backtraces make it many times larger.
+string(JSON tests GET "${listing}" tests)
+string(JSON count LENGTH "${tests}")
+set(escaped "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+    string(JSON test GET "${tests}" ${i})
+    string(JSON name GET "${test}" name)
+    string(JSON properties ERROR_VARIABLE none GET "${test}" properties)
+    set(home FALSE)
+    set(config FALSE)
+    if(NOT none)
+        string(JSON propertyCount LENGTH "${properties}")
+        math(EXPR lastProperty "${propertyCount} - 1")
+        foreach(p RANGE ${lastProperty})
+            string(JSON property GET "${properties}" ${p} name)
+            string(JSON value GET "${properties}" ${p} value)
+            if(property STREQUAL "ENVIRONMENT" AND value MATCHES "\"HOME=${HOME_DIR}\"")
+                set(home TRUE)
+            elseif(property STREQUAL "ENVIRONMENT_MODIFICATION" AND value MATCHES "\"XDG_CONFIG_HOME=set:${HOME_DIR}/.config\"")
+                set(config TRUE)
+            endif()
+        endforeach()
+    endif()
+    if(NOT home OR NOT config)
+        list(APPEND escaped "${name}")
+    endif()
+endforeach()
+
+list(LENGTH escaped escapedCount)
+if(escapedCount GREATER 0)
+    list(JOIN escaped ", " names)
+    message(FATAL_ERROR "${escapedCount} of ${count} tests run in the user's home: ${names}")
+endif()
+message(STATUS "all ${count} tests run in ${HOME_DIR}")
