@@ -19,6 +19,8 @@ packages=(
   libpng-dev libcairo2-dev fonts-dejavu-core
   # the Debian package and its checks
   dpkg-dev file lintian desktop-file-utils man-db debootstrap
+  # reproducibility: two builds compared, and what differs shown
+  diffoscope-minimal
 )
 
 # jackd2 asks whether to allow realtime scheduling; answer it (no: the tests run without it,
