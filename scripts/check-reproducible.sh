@@ -7,18 +7,21 @@
 # installer. Every artefact is printed with its SHA-256 and "identical" or "differs"; for each
 # difference diffoscope's report goes to build/reproducible/NAME.diffoscope.txt and its outline
 # (which members and sections differ) is printed. Exit status 1 when anything differs.
-#   bash scripts/check-reproducible.sh [--deb-only] [--unset-epoch-on-one-side]
-# --unset-epoch-on-one-side builds the second side without SOURCE_DATE_EPOCH, to see the check
-# fail. Uncommitted changes are not part of the comparison: the clones take the committed HEAD.
+#   bash scripts/check-reproducible.sh [--deb-only] [--warm] [--unset-epoch-on-one-side]
+# --warm gives the first side the usual cache as well (quicker, for trying a cure; the cold cache
+# is what shows that nothing depends on it). --unset-epoch-on-one-side builds the second side
+# without SOURCE_DATE_EPOCH, to see the check fail. Uncommitted changes are not part of the
+# comparison: the clones take the committed HEAD.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-windows=1 unset_epoch=0
+windows=1 unset_epoch=0 cold=1
 for argument; do
   case $argument in
     --deb-only) windows=0 ;;
+    --warm) cold=0 ;;
     --unset-epoch-on-one-side) unset_epoch=1 ;;
-    *) echo "usage: check-reproducible.sh [--deb-only] [--unset-epoch-on-one-side]"; exit 2 ;;
+    *) echo "usage: check-reproducible.sh [--deb-only] [--warm] [--unset-epoch-on-one-side]"; exit 2 ;;
   esac
 done
 
@@ -62,8 +65,10 @@ first=$work/first/tarvik
 second=$work/second-side-at-another-path/tarvik
 mkdir -p "$(dirname "$first")" "$(dirname "$second")"
 
-echo "== first build: $first, cold compiler cache, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
-build_side "$first" "$reports/first.log" CCACHE_DIR="$work/cold-ccache"
+first_environment=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
+if ((cold)); then first_environment+=(CCACHE_DIR="$work/cold-ccache"); fi
+echo "== first build: $first, $( ((cold)) && echo cold || echo the usual) compiler cache, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
+build_side "$first" "$reports/first.log" "${first_environment[@]}"
 echo "   $((SECONDS - start)) s"
 
 second_environment=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
