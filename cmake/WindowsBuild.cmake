@@ -33,13 +33,13 @@ add_custom_command(OUTPUT "${windows_licence}"
     VERBATIM)
 
 # The bundle zipped for users, the licence beside it: build/windows/Tarvik-<version>-windows-x64.zip.
-# Members are named one by one, so that their order never depends on a directory listing.
+# The files are named one by one (a folder named would be added with whatever it holds, in the
+# order the file system lists it), and their times are SOURCE_DATE_EPOCH when it is set.
 set(windows_zip "${CMAKE_BINARY_DIR}/Tarvik-${PROJECT_VERSION}-windows-x64.zip")
 add_custom_command(OUTPUT "${windows_zip}"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${windows_zip}"
     COMMAND "${CMAKE_COMMAND}" -E copy "${windows_licence}" LICENSE.txt
     COMMAND "${CMAKE_COMMAND}" -E tar cf "${windows_zip}" --format=zip
-            Tarvik.vst3 Tarvik.vst3/Contents Tarvik.vst3/Contents/x86_64-win
             Tarvik.vst3/Contents/x86_64-win/Tarvik.vst3 LICENSE.txt
     WORKING_DIRECTORY "$<TARGET_FILE_DIR:Tarvik_VST3>/../../.."
     DEPENDS Tarvik_VST3 "${windows_licence}"

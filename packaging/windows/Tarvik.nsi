@@ -11,6 +11,8 @@ OutFile "${OUTFILE}"
 RequestExecutionLevel admin
 InstallDir "$COMMONFILES64\VST3"
 SetCompressor /SOLID lzma
+; No file times inside: the same files then give the same installer, whenever they were built.
+SetDateSave off
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfen Tarvik"
 !define UNINSTALLER_DIR "$PROGRAMFILES64\Quillfen\Tarvik"
