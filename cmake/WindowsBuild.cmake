@@ -18,6 +18,9 @@ target_link_libraries(Tarvik PRIVATE tarvik_png tarvik_jpeg_stub)
 # it, so it imports Windows' own DLLs only. Shipped without symbols (-s), as the Debian package
 # ships its binaries: they are a fifth of the module and no Windows debugger reads them.
 target_link_options(Tarvik_VST3 PRIVATE -static-libgcc -static-libstdc++ -static -s)
+# MinGW's linker writes the time of linking into the PE header; without it, the same objects
+# link to the same bytes.
+target_link_options(Tarvik_VST3 PRIVATE -Wl,--no-insert-timestamp)
 
 # The entry points are exported through their dllexport marks. The framework's own factory entry
 # point (renamed frameworkGetPluginFactory) carries one too and stays visible beside ours: GNU ld
