@@ -98,11 +98,14 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "overdrive pedal plug-in (VST3, LV2 and st
 file(READ "${packaging_dir}/description" CPACK_PACKAGE_DESCRIPTION)
 # Computed from the binaries by dpkg-shlibdeps. To these come the X11 libraries the framework
 # opens at run time to show the editor, which dpkg-shlibdeps cannot see: the two it cannot do
-# without, and the four it uses when present. The editor's text needs a font that the
-# framework finds through /etc/fonts/fonts.conf (fontconfig-config brings both).
+# without, and the four it uses when present. The editor's text (the readouts among it) needs a
+# font, which the framework finds only in the folders that /etc/fonts/fonts.conf names: so
+# fontconfig-config, and DejaVu: the first font fontconfig-config's own Depends names (so nothing
+# beyond what it would bring), small, and the face the editor is laid out, pictured and tested
+# with on the build machine.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1, fontconfig-config")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, fontconfig-config, fonts-dejavu-core")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcursor1, libxinerama1, libxrandr2, libxrender1")
 # The standalone opens libjack at run time when it is there, to play through a JACK (or
 # PipeWire's JACK) graph; without it the standalone uses ALSA.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2 | pipewire-jack")

@@ -18,19 +18,35 @@ target_link_libraries(Tarvik PRIVATE tarvik_png tarvik_jpeg_stub)
 # it, so it imports Windows' own DLLs only. Shipped without symbols (-s), as the Debian package
 # ships its binaries: they are a fifth of the module and no Windows debugger reads them.
 target_link_options(Tarvik_VST3 PRIVATE -static-libgcc -static-libstdc++ -static -s)
+# MinGW's linker writes the time of linking into the PE header; without it, the same objects
+# link to the same bytes.
+target_link_options(Tarvik_VST3 PRIVATE -Wl,--no-insert-timestamp)
 
 # The entry points are exported through their dllexport marks. The framework's own factory entry
 # point (renamed frameworkGetPluginFactory) carries one too and stays visible beside ours: GNU ld
 # adds dllexport'd symbols to whatever a .def file or --exclude-symbols says.
 
-# The bundle zipped for users, beside the build's artefacts: build/windows/Tarvik-<version>-windows-x64.zip.
+# The GPL-3 text that the zip and the installer carry, copied from Debian's copy rather than kept
+# in the repository.
+set(windows_licence "${CMAKE_BINARY_DIR}/LICENSE.txt")
+set(gpl3_text /usr/share/common-licenses/GPL-3)
+add_custom_command(OUTPUT "${windows_licence}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${gpl3_text}" "${windows_licence}"
+    DEPENDS "${gpl3_text}"
+    VERBATIM)
+
+# The bundle zipped for users, the licence beside it: build/windows/Tarvik-<version>-windows-x64.zip.
+# The files are named one by one (a folder named would be added with whatever it holds, in the
+# order the file system lists it), and their times are SOURCE_DATE_EPOCH when it is set.
 set(windows_zip "${CMAKE_BINARY_DIR}/Tarvik-${PROJECT_VERSION}-windows-x64.zip")
 add_custom_command(OUTPUT "${windows_zip}"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${windows_zip}"
-    COMMAND "${CMAKE_COMMAND}" -E tar cf "${windows_zip}" --format=zip Tarvik.vst3
+    COMMAND "${CMAKE_COMMAND}" -E copy "${windows_licence}" LICENSE.txt
+    COMMAND "${CMAKE_COMMAND}" -E tar cf "${windows_zip}" --format=zip
+            Tarvik.vst3/Contents/x86_64-win/Tarvik.vst3 LICENSE.txt
     WORKING_DIRECTORY "$<TARGET_FILE_DIR:Tarvik_VST3>/../../.."
-    DEPENDS Tarvik_VST3
-    COMMENT "Zipping Tarvik.vst3"
+    DEPENDS Tarvik_VST3 "${windows_licence}"
+    COMMENT "Zipping Tarvik.vst3 and its licence"
     VERBATIM)
 add_custom_target(Tarvik_Windows_Zip ALL DEPENDS "${windows_zip}")
 
@@ -43,8 +59,9 @@ add_custom_command(OUTPUT "${windows_installer}"
             "-DVERSION=${PROJECT_VERSION}"
             "-DBUNDLE=$<TARGET_FILE_DIR:Tarvik_VST3>/../.."
             "-DOUTFILE=${windows_installer}"
+            "-DLICENCE=${windows_licence}"
             "${installer_script}"
-    DEPENDS Tarvik_VST3 "${installer_script}"
+    DEPENDS Tarvik_VST3 "${installer_script}" "${windows_licence}"
     COMMENT "Building the Windows installer"
     VERBATIM)
 add_custom_target(Tarvik_Windows_Installer ALL DEPENDS "${windows_installer}")

@@ -7,7 +7,9 @@
 #  4. and through the LV2 URI (so through /usr/lib/lv2/Tarvik.lv2);
 #  5. both outputs must equal, byte for byte, the build tree's renderer on the same settings
 #     through the build's own VST3 and LV2;
-#  6. the package (and what apt brought with it) is removed and purged, and the root must hold
+#  6. the installed standalone, on a virtual display, shows the readouts' digits: each readout's
+#     area differs from the same area when the framework finds no font (tests/package/readout-digits.py);
+#  7. the package (and what apt brought with it) is removed and purged, and the root must hold
 #     exactly the files it held before the install.
 # Needs root (debootstrap, chroot). The root lives in build/clean-root and is removed at the end.
 #   bash scripts/check-package.sh [PACKAGE.deb]   (default: what scripts/package.sh builds)
@@ -27,7 +29,10 @@ results=$PWD/build/clean-root-results
 start=$SECONDS
 
 cleanup() {
-  if mountpoint -q "$root/proc"; then umount "$root/proc" || umount -l "$root/proc"; fi
+  if [[ -n ${xvfb:-} ]]; then kill "$xvfb" 2>/dev/null || true; fi
+  for mount in "$root/tmp/.X11-unix" "$root/proc"; do
+    if mountpoint -q "$mount"; then umount "$mount" || umount -l "$mount"; fi
+  done
   # Never follow the root's links out of it: remove it only when nothing is mounted below.
   if ! grep -q " $root/" /proc/mounts; then rm -rf "$root"; fi
 }
@@ -97,7 +102,48 @@ cmp "$results/installed-vst3.wav" "$results/build-vst3.wav"
 cmp "$results/installed-lv2.wav" "$results/build-lv2.wav"
 echo "   VST3: $(stat -c %s "$results/installed-vst3.wav") bytes identical; LV2: $(stat -c %s "$results/installed-lv2.wav") bytes identical"
 
-step "6. apt-get remove tarvik, then autoremove --purge what came with it"
+step "6. the installed standalone on a virtual display: the readouts show their digits"
+# A display of our own, from :99 up; the root reaches it through the X socket folder.
+display=99
+while [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
+xvfb=$!
+for _ in $(seq 1 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+mkdir -p "$root/tmp/.X11-unix"
+mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+window_geometry() { # the standalone's window as WIDTHxHEIGHT+X+Y; empty while it has none
+  DISPLAY=":$display" xwininfo -root -tree | sed -n 's/.*"Tarvik": ("Tarvik" "Tarvik") *\([0-9]*x[0-9]*+[0-9]*+[0-9]*\).*/\1/p' | head -n 1
+}
+screenshot() { # output file, then environment assignments for the standalone
+  local output=$1 geometry=
+  shift
+  in_root env DISPLAY=":$display" "$@" tarvik >/dev/null 2>&1 &
+  local standalone=$!
+  # The window first appears at 128 x 128, then takes the editor's size; the pictures are decoded
+  # and drawn within a second after that.
+  for _ in $(seq 1 100); do
+    geometry=$(window_geometry)
+    [[ -n $geometry && $geometry != 128x128+* ]] && break
+    sleep 0.2
+  done
+  sleep 2
+  geometry=$(window_geometry)
+  DISPLAY=":$display" xwd -root -silent >"$output"
+  kill "$standalone" && wait "$standalone" || true
+  echo "$geometry"
+}
+with_font=$(screenshot "$results/standalone.xwd")
+without_font=$(screenshot "$results/standalone-no-font.xwd" JUCE_FONT_PATH=/nonexistent)
+if [[ -z $with_font || $with_font != "$without_font" ]]; then
+  echo "check-package: the standalone's window did not appear the same way twice ('$with_font', '$without_font')"; exit 1
+fi
+tests/package/readout-digits.py "$results/standalone.xwd" "$results/standalone-no-font.xwd" "$with_font" \
+  "$results/standalone.ppm" | sed 's/^/   /'
+readouts=${PIPESTATUS[0]}
+umount "$root/tmp/.X11-unix"
+((readouts == 0)) || { echo "check-package: a readout is blank (the window, readouts framed: $results/standalone.ppm)"; exit 1; }
+
+step "7. apt-get remove tarvik, then autoremove --purge what came with it"
 in_root apt-get remove -y -q tarvik >/dev/null
 in_root apt-get autoremove --purge -y -q >/dev/null
 if in_root dpkg-query -W -f='${Status}\n' tarvik 2>/dev/null | grep -q 'installed'; then

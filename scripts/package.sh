@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+source scripts/lib/source-date-epoch.sh   # the times inside the binaries and the archives are the commit's
 
 deb=build/package/tarvik_1.0.0_amd64.deb
 rm -f "$deb"

@@ -22,7 +22,11 @@ packages=(
   # artwork generator
   libpng-dev libcairo2-dev fonts-dejavu-core
   # the Debian package and its checks
-  dpkg-dev file lintian desktop-file-utils man-db debootstrap
+  dpkg-dev file lintian desktop-file-utils man-db debootstrap python3-debian
+  # reproducibility: two builds compared, and what differs shown
+  diffoscope-minimal
+  # the clean-root check's screenshots of the standalone (xwd; xwininfo)
+  x11-apps x11-utils
 )
 
 # jackd2 asks whether to allow realtime scheduling; answer it (no: the tests run without it,

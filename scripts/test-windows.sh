@@ -11,6 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup-windows.sh
+source scripts/lib/source-date-epoch.sh   # the times inside the binaries and the archives are the commit's
 cmake --workflow --preset windows
 # The Linux module and the probe built for Linux, for the comparison.
 cmake --preset release >/dev/null
@@ -61,6 +62,16 @@ build/release/tests/windows/tarvik_picture_checksums_artefacts/Release/tarvik_pi
 wine build/windows/tarvik_picture_checksums_artefacts/Release/tarvik_picture_checksums.exe | tr -d '\r' > "$outputs/pictures-windows"
 diff "$outputs/pictures-linux" "$outputs/pictures-windows"
 echo "ok: all $(wc -l < "$outputs/pictures-linux") pictures decode to the same pixels"
+
+echo "== the zip: the bundle and, beside it, the GPL-3 text"
+python3 - build/windows/Tarvik-*-windows-x64.zip <<'CHECK'
+import sys, zipfile
+archive = zipfile.ZipFile(sys.argv[1])
+names = archive.namelist()
+assert "Tarvik.vst3/Contents/x86_64-win/Tarvik.vst3" in names, names
+assert archive.read("LICENSE.txt") == open("/usr/share/common-licenses/GPL-3", "rb").read(), "LICENSE.txt is not the GPL-3 text"
+print("ok: " + ", ".join(names))
+CHECK
 
 echo "== the installer, under Wine"
 cd build/windows

@@ -5,4 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+source scripts/lib/source-date-epoch.sh   # the times inside the binaries and the archives are the commit's
 cmake --workflow --preset test

@@ -154,6 +154,30 @@ TEST (RendererOutput, TakesTheBuiltLv2EvenWithACopyInstalledUnderHome)
     EXPECT_EQ (run.exitCode, 0) << run.errorOutput;
 }
 
+TEST (RendererVersion, PrintsVersionCopyrightAndLicenceAndDoesNothingElse)
+{
+    ScratchDirectory scratch;
+    const auto output = scratch.file ("out.wav").getFullPathName();
+    // Alone, beside arguments that would render, and beside arguments that would be refused.
+    const juce::StringArray argumentLists[] = { { "--version" }, { "-o", output, "--version" },
+                                                { "--drive", "7", "--version", "--gain" } };
+
+    for (const auto& arguments : argumentLists)
+    {
+        juce::ChildProcess child;
+        juce::StringArray command { renderTool().getFullPathName() };
+        command.addArray (arguments);
+        ASSERT_TRUE (child.start (command, juce::ChildProcess::wantStdOut));
+        const auto printed = child.readAllProcessOutput();
+
+        EXPECT_EQ (child.getExitCode(), 0u) << arguments.joinIntoString (" ");
+        EXPECT_TRUE (printed.startsWith ("tarvik-render (Tarvik) " JucePlugin_VersionString "\n")) << printed;
+        EXPECT_TRUE (printed.contains ("Copyright (C) 2026 Quillfen")) << printed;
+        EXPECT_TRUE (printed.contains ("GPL-3.0-or-later") && printed.contains ("NO WARRANTY")) << printed;
+        EXPECT_FALSE (scratch.file ("out.wav").exists());
+    }
+}
+
 //==============================================================================
 struct ErrorCase
 {

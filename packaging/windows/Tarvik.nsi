@@ -1,7 +1,7 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: puts Tarvik.vst3 in the common VST3 folder and registers an uninstaller.
 ; Built by the windows preset (cmake/WindowsBuild.cmake), which defines VERSION, BUNDLE (the built
-; Tarvik.vst3 folder) and OUTFILE.
+; Tarvik.vst3 folder), OUTFILE and LICENCE (the licence text).
 ; A 64-bit installer, like the module it carries (and Wine runs it without 32-bit support).
 Target amd64-unicode
 !include x64.nsh
@@ -11,10 +11,15 @@ OutFile "${OUTFILE}"
 RequestExecutionLevel admin
 InstallDir "$COMMONFILES64\VST3"
 SetCompressor /SOLID lzma
+; No file times inside: the same files then give the same installer, whenever they were built.
+SetDateSave off
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfen Tarvik"
 !define UNINSTALLER_DIR "$PROGRAMFILES64\Quillfen\Tarvik"
 
+; The GPL-3 text (LICENCE, copied from Debian's common licences) before anything is installed.
+LicenseData "${LICENCE}"
+Page license
 Page directory
 Page instfiles
 UninstPage uninstConfirm

@@ -82,6 +82,11 @@ check "the changelog is a Debian changelog for this version" \
   bash -c "equals() { [[ \$1 == \$2 ]]; }; zcat '$work/root/usr/share/doc/tarvik/changelog.gz' >'$work/changelog' && equals \"\$(dpkg-parsechangelog -l '$work/changelog' -S Version)\" 1.0.0"
 check "the copyright file is in the machine-readable format" \
   grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$work/root/usr/share/doc/tarvik/copyright"
+check "the copyright file parses as DEP-5, each licence with its text, ours GPL-3+" \
+  "$(dirname "$0")/check-copyright.py" "$work/root/usr/share/doc/tarvik/copyright"
+for package in fontconfig-config fonts-dejavu-core; do
+  check "Depends holds $package, which the editor's text needs" grep -qw "$package" <<<"$(field Depends)"
+done
 
 # The icons: square PNGs of the size their folder names.
 for size in 48 256; do

@@ -232,8 +232,23 @@ void run (const Options& options)
 }
 } // namespace
 
+/** What --version prints, in the form GNU programs use. */
+constexpr auto versionText =
+    "tarvik-render (Tarvik) " TARVIK_VERSION "\n"
+    "Copyright (C) 2026 Quillfen.\n"
+    "License GPL-3.0-or-later <https://www.gnu.org/licenses/gpl-3.0.html>: free software, you may "
+    "change and redistribute it; there is NO WARRANTY, to the extent permitted by law.\n";
+
 int main (int argc, char** argv)
 {
+    // Answered before the other arguments are read, as GNU programs do, whatever else is given.
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]) == "--version")
+        {
+            std::cout << versionText;
+            return 0;
+        }
+
     const auto parsed = parseArguments (juce::StringArray (argv + 1, argc - 1));
 
     if (! parsed.ok())

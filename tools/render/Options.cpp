@@ -223,6 +223,7 @@ the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample ra
   --snapshot FILE.png    draw the plug-in's editor with these settings
   -q, --quiet            no progress bar
   -h, --help             this text
+  --version              the version and the licence
 
 Exit status: 0 when the files are written, 2 for unusable arguments, 1 when the render cannot
 be done (unreadable input, a plug-in that does not load, a file that cannot be written). Existing

@@ -34,9 +34,20 @@ SearchPlaces SearchPlaces::ofThisSystem()
 
 BuildTree BuildTree::ofThisRenderer()
 {
+    // The build directory is found from where this program sits in it; a renderer elsewhere (an
+    // installed one) finds no CMake cache there and so has no build tree.
+    auto directory = currentExecutable().getParentDirectory();
+
+    for (const auto& step : juce::StringArray::fromTokens (TARVIK_RENDERER_DIRECTORY, "/", ""))
+        if (step.isNotEmpty() && step != ".")
+            directory = directory.getParentDirectory();
+
+    if (! directory.getChildFile ("CMakeCache.txt").existsAsFile())
+        return {};
+
     // …/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so
-    const juce::File binary (TARVIK_BUILT_VST3_BINARY);
-    return { juce::File (TARVIK_BUILD_DIRECTORY), binary.getParentDirectory().getParentDirectory().getParentDirectory() };
+    const auto binary = directory.getChildFile (TARVIK_BUILT_VST3_BINARY);
+    return { directory, binary.getParentDirectory().getParentDirectory().getParentDirectory() };
 }
 
 juce::Array<juce::File> vst3Directories (const SearchPlaces& places)

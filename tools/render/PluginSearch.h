@@ -22,7 +22,7 @@ struct BuildTree
     juce::File directory;            // the build directory the renderer was built in
     juce::File vst3Bundle;           // the VST3 built alongside it
 
-    /** The build tree this program was compiled in. */
+    /** The build tree this program runs from; none (empty) when it runs from anywhere else. */
     static BuildTree ofThisRenderer();
 };
 
