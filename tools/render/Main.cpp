@@ -4,6 +4,8 @@
 #include "Analysis.h"
 #include "Files.h"
 #include "EditorSnapshot.h"
+#include "FactoryPresetFiles.h"
+#include "FactoryPresets.h"
 #include "HostState.h"
 #include "Options.h"
 #include "Plot.h"
@@ -80,8 +82,20 @@ juce::String shownName (const juce::String& pluginLocation)
 
 juce::String settingsText (const Options& options)
 {
-    return "drive " + juce::String (options.drive, 2) + ", tone " + juce::String (options.tone, 2) + ", level "
+    return (options.preset.isNotEmpty() ? options.preset + ": " : juce::String()) + "drive " + juce::String (options.drive, 2) + ", tone " + juce::String (options.tone, 2) + ", level "
            + juce::String (options.level, 2) + (options.effectOn ? ", on" : ", off");
+}
+
+juce::Array<juce::File> presetFolders()
+{
+    return vst3PresetDirectories (currentExecutable(), BuildTree::ofThisRenderer(), SearchPlaces::ofThisSystem());
+}
+
+/** The LV2 bundle a location names: the bundle itself, or the one found for a URI. */
+juce::File lv2BundleOf (const juce::String& pluginLocation)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (pluginLocation);
+    return file.isDirectory() ? file : findLv2Bundle (pluginLocation, SearchPlaces::ofThisSystem());
 }
 
 /** What the plot needs to know of the signals, gathered block by block while rendering. */
@@ -114,10 +128,18 @@ juce::String renderInto (const Options& options, const juce::String& pluginLocat
         throw Failure { loaded.error };
 
     auto& plugin = *loaded.instance;
-    const auto chunk = makeStateChunk (options.drive, options.tone, options.level, options.effectOn);
+    // A preset's settings come from its file alone: the plug-in starts from cleared settings, so
+    // that the check after loading the file shows that the file set them.
+    const auto chunk = options.preset.isEmpty() ? makeStateChunk (options.drive, options.tone, options.level, options.effectOn)
+                                                : makeStateChunk (0.0f, 0.0f, 0.0f, false);
 
     if (const auto error = prepareForRender (plugin, input.channels, input.sampleRate, options.blockSize, chunk); error.isNotEmpty())
         throw Failure { error };
+
+    if (options.preset.isNotEmpty())
+        if (const auto error = applyFactoryPreset (plugin, options.preset, presetFolders(), lv2BundleOf (pluginLocation));
+            error.isNotEmpty())
+            throw Failure { error };
 
     const auto total = input.source->getTotalLength();
     ProgressBar progress (total, input.sampleRate, ProgressBar::isWanted (total, input.sampleRate, options.quiet));
@@ -245,6 +267,14 @@ int main (int argc, char** argv)
     if (parsed.options.help)
     {
         std::cout << usage();
+        return 0;
+    }
+
+    if (parsed.options.listPresets)
+    {
+        for (const auto& preset : tarvik::presets::factoryPresets())
+            std::cout << preset.name << "\n";
+
         return 0;
     }
 

@@ -20,11 +20,13 @@ struct Options
     float tone = 0.5f;
     float level = 0.5f;
     bool effectOn = true;
+    juce::String preset;         // a factory preset's name: the knobs and switch come from its file
 
     std::optional<double> rate;  // the riff's rate; an input file keeps its own
     int blockSize = 512;
     bool quiet = false;
     bool help = false;
+    bool listPresets = false;
 };
 
 struct ParseResult
