@@ -23,13 +23,31 @@ target_link_options(Tarvik_VST3 PRIVATE -static-libgcc -static-libstdc++ -static
 # point (renamed frameworkGetPluginFactory) carries one too and stays visible beside ours: GNU ld
 # adds dllexport'd symbols to whatever a .def file or --exclude-symbols says.
 
+# What hosts read from the bundle without loading the module (moduleinfo.json, the editor's
+# snapshots) and the factory presets come from the Linux release build, whose tools make them
+# (cmake/Vst3BundleResources.cmake, cmake/FactoryPresets.cmake): tools do not run in this
+# cross build. They are the same for both systems: the factory's strings and class IDs are the
+# same compile-time values, class IDs are written as text, the editor is the same code, and a
+# preset holds the component's state bytes, which the module writes alike on both.
+set(TARVIK_LINUX_BUILD "${PROJECT_SOURCE_DIR}/build/release" CACHE PATH
+    "The Linux release build that made the bundle resources and the presets")
+set(linux_resources "${TARVIK_LINUX_BUILD}/Tarvik_artefacts/Release/VST3/Tarvik.vst3/Contents/Resources")
+set(TARVIK_WINDOWS_PRESETS "${TARVIK_LINUX_BUILD}/presets/vst3")
+set(windows_resources_stamp "${CMAKE_BINARY_DIR}/bundle-resources.stamp")
+add_custom_command(OUTPUT "${windows_resources_stamp}"
+    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${linux_resources}" "$<TARGET_FILE_DIR:Tarvik_VST3>/../Resources"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${windows_resources_stamp}"
+    DEPENDS Tarvik_VST3 "${linux_resources}/moduleinfo.json" "${TARVIK_LINUX_BUILD}/presets/vst3.stamp"
+    COMMENT "Copying moduleinfo.json and the snapshots from ${TARVIK_LINUX_BUILD} (build it first)"
+    VERBATIM)
+
 # The bundle zipped for users, beside the build's artefacts: build/windows/Tarvik-<version>-windows-x64.zip.
 set(windows_zip "${CMAKE_BINARY_DIR}/Tarvik-${PROJECT_VERSION}-windows-x64.zip")
 add_custom_command(OUTPUT "${windows_zip}"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${windows_zip}"
     COMMAND "${CMAKE_COMMAND}" -E tar cf "${windows_zip}" --format=zip Tarvik.vst3
     WORKING_DIRECTORY "$<TARGET_FILE_DIR:Tarvik_VST3>/../../.."
-    DEPENDS Tarvik_VST3
+    DEPENDS Tarvik_VST3 "${windows_resources_stamp}"
     COMMENT "Zipping Tarvik.vst3"
     VERBATIM)
 add_custom_target(Tarvik_Windows_Zip ALL DEPENDS "${windows_zip}")
@@ -43,8 +61,9 @@ add_custom_command(OUTPUT "${windows_installer}"
             "-DVERSION=${PROJECT_VERSION}"
             "-DBUNDLE=$<TARGET_FILE_DIR:Tarvik_VST3>/../.."
             "-DOUTFILE=${windows_installer}"
+            "-DPRESETS=${TARVIK_WINDOWS_PRESETS}"
             "${installer_script}"
-    DEPENDS Tarvik_VST3 "${installer_script}"
+    DEPENDS Tarvik_VST3 "${installer_script}" "${windows_resources_stamp}"
     COMMENT "Building the Windows installer"
     VERBATIM)
 add_custom_target(Tarvik_Windows_Installer ALL DEPENDS "${windows_installer}")

@@ -64,7 +64,7 @@ public:
     {
         handle = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr)
-            throw Failure { "cannot load " + binary.getFullPathName() + ": " + dlerror() };
+            throw Failure { "cannot load " + binary.getFullPathName() + ": " + juce::String (dlerror()) };
 
         auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
         auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));

@@ -158,6 +158,8 @@ juce::String presetMetaInfo (const juce::String& presetName, const juce::String&
     attribute ("PlugInCategory", pluginCategory);
     attribute ("Name", presetName);
 
-    return info.toString (juce::XmlElement::TextFormat().withEncoding ("utf-8"));
+    juce::XmlElement::TextFormat format;
+    format.newLineChars = "\n";
+    return info.toString (format);
 }
 } // namespace tarvik::host
