@@ -11,10 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 
 using namespace tarvik;
 using tarvik::test::caseName;
+
+namespace juce
+{
+inline void PrintTo (const MemoryBlock& block, std::ostream* os) { *os << juce::String::toHexString (block.getData(), (int) block.getSize()); }
+} // namespace juce
 
 namespace
 {
@@ -67,9 +74,15 @@ std::vector<PresetCase> presetCases()
 {
     std::vector<PresetCase> cases;
     for (const auto& preset : presets::factoryPresets())
-        cases.push_back ({ preset, presets::slugOf (preset.name) });
+    {
+        auto name = presets::slugOf (preset.name);
+        std::replace (name.begin(), name.end(), '-', '_');
+        cases.push_back ({ preset, name });
+    }
     return cases;
 }
+
+void PrintTo (const PresetCase& c, std::ostream* os) { *os << c.name; }
 
 class Vst3FactoryPreset : public ::testing::TestWithParam<PresetCase>
 {
@@ -169,8 +182,12 @@ void putAt (juce::MemoryBlock& bytes, size_t offset, const void* data, size_t si
 const std::vector<DamageCase> damageCases {
     { "empty", [] (auto& b) { b.setSize (0); } },
     { "header_only", [] (auto& b) { b.setSize (48); } },
-    { "without_its_chunk_list", [] (auto& b) { b.setSize (b.getSize() - 20); } },
-    { "last_byte_missing", [] (auto& b) { b.setSize (b.getSize() - 1); } },
+    { "list_cut_before_its_entries", [] (auto& b)
+      {
+          juce::int64 at = 0;
+          std::memcpy (&at, b.begin() + 40, 8);
+          b.setSize ((size_t) at + 8);
+      } },
     { "not_a_vst3_preset", [] (auto& b) { putAt (b, 0, "RIFF", 4); } },
     { "another_plugins_class_id", [] (auto& b) { putAt (b, 8, "00000000000000000000000000000000", 32); } },
     { "list_offset_past_the_end", [] (auto& b) { const juce::int64 at = 1 << 30; putAt (b, 40, &at, 8); } },
@@ -182,6 +199,8 @@ const std::vector<DamageCase> damageCases {
           putAt (b, (size_t) at, "Lxst", 4);
       } },
 };
+
+void PrintTo (const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedVst3Preset : public ::testing::TestWithParam<DamageCase>
 {
@@ -204,20 +223,29 @@ TEST_P (DamagedVst3Preset, IsRefusedAndLeavesThePreviousSettings)
 
 INSTANTIATE_TEST_SUITE_P (Table, DamagedVst3Preset, ::testing::ValuesIn (damageCases), caseName<DamageCase>);
 
-TEST (DamagedVst3Preset, EveryTruncationIsRefusedAndLeavesThePreviousSettings)
+// The host's reader (the VST3 SDK's) takes a chunk list cut short after its first whole entry,
+// the component state's: a file cut there still holds that state whole, and loads. Cut anywhere
+// before, a file is refused; in no case does the plug-in get part of a state.
+TEST (DamagedVst3Preset, EveryTruncationIsRefusedOrGivesTheWholeStateNeverPartOfIt)
 {
     const auto& presets = presets::factoryPresets();
     auto plugin = clearedVst3();
     ASSERT_NE (plugin, nullptr);
-    ASSERT_TRUE (host::applyVst3Preset (*plugin, bytesOf (presetFile (presets[1].name))));
 
     const auto whole = bytesOf (presetFile (presets.back().name));
+    const auto layout = host::readPresetFileLayout (whole);
+    ASSERT_TRUE (layout.has_value());
+    ASSERT_EQ (layout->chunks.front().id, "Comp");
+    const auto firstEntryEnd = (size_t) layout->listOffset + 8 + 20;
 
     for (size_t length = 0; length < whole.getSize(); ++length)
     {
+        ASSERT_TRUE (host::applyVst3Preset (*plugin, bytesOf (presetFile (presets[1].name))));
+
         const juce::MemoryBlock truncated (whole.getData(), length);
-        EXPECT_FALSE (host::applyVst3Preset (*plugin, truncated)) << length << " bytes";
-        ASSERT_EQ (reportedSettings (*plugin), chunkOf (presets[1])) << length << " bytes";
+        const auto loaded = host::applyVst3Preset (*plugin, truncated);
+        EXPECT_EQ (loaded, length >= firstEntryEnd) << length << " bytes";
+        ASSERT_EQ (reportedSettings (*plugin), chunkOf (loaded ? presets.back() : presets[1])) << length << " bytes";
     }
 }
 

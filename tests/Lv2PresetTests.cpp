@@ -5,6 +5,7 @@
 // through lilv.
 #include "FactoryPresets.h"
 #include "HostState.h"
+#include "Lv2Presets.h"
 #include "PluginHosting.h"
 #include "RenderTestSupport.h"
 

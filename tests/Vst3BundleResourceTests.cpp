@@ -157,6 +157,8 @@ TEST (ModuleInfo, ClassesAreTheFactorysInOrderWithEveryField)
                 EXPECT_TRUE (builtVst3Bundle().getChildFile (snapshot["Path"].toString()).existsAsFile()) << snapshot["Path"].toString();
         }
     }
+
+    factory2->release();
 }
 
 TEST (BundleSnapshots, NamedAfterTheAudioModuleAtTheEditorsSizeAndTwiceIt)
