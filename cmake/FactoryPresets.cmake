@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The factory presets' files, generated from presets/FactoryPresets.cpp by tarvik-presets:
 # - VST3: one .vstpreset per preset in ${TARVIK_VST3_PRESETS}, made through the built VST3;
-# - LV2: presets.ttl in the bundle and the presets declared in its manifest.ttl, a step after the
-#   framework's helper (same target, later POST_BUILD), which rewrites the manifest at each link.
+# - LV2: presets.ttl in the bundle and the presets declared in its manifest.ttl, after the
+#   framework's helper has written the manifest.
 
 set(TARVIK_VST3_PRESETS "${PROJECT_BINARY_DIR}/presets/vst3")
 set(vst3_presets_stamp "${PROJECT_BINARY_DIR}/presets/vst3.stamp")
@@ -17,7 +17,13 @@ add_custom_command(OUTPUT "${vst3_presets_stamp}"
     VERBATIM)
 add_custom_target(tarvik_vst3_presets ALL DEPENDS "${vst3_presets_stamp}")
 
-add_dependencies(Tarvik_LV2 tarvik-presets)
-add_custom_command(TARGET Tarvik_LV2 POST_BUILD
+# The framework's helper rewrites manifest.ttl whenever the LV2 module is linked, so this step
+# follows the module's file as well as the table (through tarvik-presets).
+set(lv2_presets_stamp "${PROJECT_BINARY_DIR}/presets/lv2.stamp")
+add_custom_command(OUTPUT "${lv2_presets_stamp}"
     COMMAND tarvik-presets lv2 "$<TARGET_FILE_DIR:Tarvik_LV2>"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${lv2_presets_stamp}"
+    DEPENDS tarvik-presets Tarvik_LV2 "$<TARGET_FILE:Tarvik_LV2>"
+    COMMENT "Writing the factory presets for LV2"
     VERBATIM)
+add_custom_target(tarvik_lv2_presets ALL DEPENDS "${lv2_presets_stamp}")

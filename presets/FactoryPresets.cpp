@@ -7,18 +7,18 @@ namespace tarvik::presets
 {
 const std::vector<FactoryPreset>& factoryPresets()
 {
-    // Knob values chosen by listening to the built-in riff and by its measured output (README):
-    // from a clean boost to full saturation, the louder drives with a lower level so that
-    // switching between them does not jump in loudness more than a few dB.
+    // From a clean boost to a saturated lead, chosen by listening to the built-in riff and by
+    // measuring it: the levels put the driven settings within 2 dB of each other in RMS (the
+    // lead the loudest), while the clean boost keeps the riff's dynamics, a few dB above it.
     static const std::vector<FactoryPreset> table {
         //  name                 drive  tone   level  on
         { "Defaults",            0.50f, 0.50f, 0.50f, true },
         { "Clean Boost",         0.10f, 0.75f, 1.00f, true },
-        { "Edge of Breakup",     0.30f, 0.60f, 0.70f, true },
-        { "Warm Blues",          0.40f, 0.20f, 0.65f, true },
+        { "Edge of Breakup",     0.30f, 0.60f, 0.95f, true },
+        { "Warm Blues",          0.40f, 0.20f, 0.80f, true },
         { "Classic Overdrive",   0.55f, 0.45f, 0.50f, true },
-        { "Crunch Rhythm",       0.65f, 0.55f, 0.45f, true },
-        { "Singing Lead",        0.85f, 0.35f, 0.45f, true },
+        { "Crunch Rhythm",       0.65f, 0.55f, 0.42f, true },
+        { "Singing Lead",        0.85f, 0.35f, 0.38f, true },
     };
     return table;
 }
