@@ -116,9 +116,9 @@ struct SignalSummaries
     SpectrumAverage inputSpectrum, outputSpectrum;
 };
 
-/** Loads the plug-in, renders the whole input through it into the output and the summaries;
-    returns the plug-in's format name. */
-juce::String renderInto (const Options& options, const juce::String& pluginLocation, Input& input, WavOutput& output,
+/** Loads the plug-in, renders the whole input through it into the output (if any) and the
+    summaries; returns the plug-in's format name. */
+juce::String renderInto (const Options& options, const juce::String& pluginLocation, Input& input, WavOutput* output,
                          SignalSummaries* summaries)
 {
     PluginHost host;
@@ -148,7 +148,7 @@ juce::String renderInto (const Options& options, const juce::String& pluginLocat
     renderThrough (plugin, *input.source, input.channels, options.blockSize,
                    [&] (const auto& in, const auto& out)
                    {
-                       written = output.write (out) && written;
+                       written = (output == nullptr || output->write (out)) && written;
 
                        if (summaries != nullptr)
                            summaries->add (in, out);
@@ -188,6 +188,40 @@ juce::Image drawPlotOf (const Options& options, const juce::String& pluginLocati
     return drawPlot (data);
 }
 
+/** The input through each factory preset (from its preset file), one row each. */
+juce::Image drawPresetSheetOf (const Options& options, const juce::String& pluginLocation, Input& input)
+{
+    std::vector<PlotData> rows;
+    const auto total = input.source->getTotalLength();
+    const auto blocks = (total + options.blockSize - 1) / options.blockSize;
+
+    for (const auto& preset : tarvik::presets::factoryPresets())
+    {
+        auto presetOptions = options;
+        presetOptions.quiet = true;
+        presetOptions.preset = juce::String (preset.name.data(), preset.name.size());
+        presetOptions.drive = preset.drive;
+        presetOptions.tone = preset.tone;
+        presetOptions.level = preset.level;
+        presetOptions.effectOn = preset.effectOn;
+
+        SignalSummaries summaries (total);
+        renderInto (presetOptions, pluginLocation, input, nullptr, &summaries);
+
+        PlotData row;
+        row.title = settingsText (presetOptions);
+        row.sampleRate = input.sampleRate;
+        row.seconds = (double) total / input.sampleRate;
+        row.outputWave = summaries.outputWave.getColumns();
+        row.curve = TransferCurve::forControls (preset.drive, preset.level, preset.effectOn, biasAfterBlocks (input.sampleRate, blocks));
+        row.warmCurve = TransferCurve::forControls (preset.drive, preset.level, preset.effectOn,
+                                                    biasAfterBlocks (input.sampleRate, std::numeric_limits<juce::int64>::max()));
+        rows.push_back (std::move (row));
+    }
+
+    return drawPresetSheet ("Tarvik's factory presets: " + input.name + " through " + shownName (pluginLocation), rows);
+}
+
 juce::String defaultPluginOrFail()
 {
     const auto found = defaultPlugin (currentExecutable(), BuildTree::ofThisRenderer(), SearchPlaces::ofThisSystem());
@@ -213,7 +247,7 @@ void run (const Options& options)
     if (options.plot != juce::File())
         summaries = std::make_unique<SignalSummaries> (input.source->getTotalLength());
 
-    const auto format = renderInto (options, pluginLocation, input, output, summaries.get());
+    const auto format = renderInto (options, pluginLocation, input, &output, summaries.get());
 
     // Every picture is drawn and on disk before the first file is moved into place, so that a
     // failure leaves all targets as they were.
@@ -232,6 +266,9 @@ void run (const Options& options)
 
     if (summaries != nullptr)
         addPicture (options.plot, drawPlotOf (options, pluginLocation, format, input, *summaries), "the plot");
+
+    if (options.presetSheet != juce::File())
+        addPicture (options.presetSheet, drawPresetSheetOf (options, pluginLocation, input), "the preset sheet");
 
     if (options.snapshot != juce::File())
     {

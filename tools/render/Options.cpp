@@ -100,7 +100,8 @@ juce::String checkDestinations (const Options& options)
 
     const Destination destinations[] = { { "the output", options.output },
                                          { "--plot", options.plot },
-                                         { "--snapshot", options.snapshot } };
+                                         { "--snapshot", options.snapshot },
+                                         { "--preset-sheet", options.presetSheet } };
 
     for (size_t i = 0; i < std::size (destinations); ++i)
     {
@@ -136,6 +137,7 @@ ParseResult parseArguments (const juce::StringArray& arguments)
         { "--plugin", [&] (auto& v) { options.plugin = v; return juce::String(); } },
         { "--plot", [&] (auto& v) { options.plot = fileFromArgument (v); return juce::String(); } },
         { "--snapshot", [&] (auto& v) { options.snapshot = fileFromArgument (v); return juce::String(); } },
+        { "--preset-sheet", [&] (auto& v) { options.presetSheet = fileFromArgument (v); return juce::String(); } },
         { "--drive", [&] (auto& v) { return setKnob (options.drive, "--drive", v); } },
         { "--tone", [&] (auto& v) { return setKnob (options.tone, "--tone", v); } },
         { "--level", [&] (auto& v) { return setKnob (options.level, "--level", v); } },
@@ -244,6 +246,8 @@ the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample ra
   --preset NAME          a factory preset's knobs and switch, read from its preset file
                          (the .vstpreset a VST3 host reads, or the LV2 bundle's presets.ttl)
   --list-presets         the factory presets' names
+  --preset-sheet FILE.png  the input through every factory preset, one row each: the output
+                         waveform and the static transfer curve
   --rate HZ              sample rate of the built-in riff (default 48000)
   --block N              samples per block handed to the plug-in (default 512)
   --plot FILE.png        draw waveforms, spectra and the static transfer curve

@@ -15,6 +15,7 @@ struct Options
     juce::String plugin;         // VST3 bundle, LV2 bundle or LV2 URI; empty: see defaultPlugin
     juce::File plot;             // none: no plot
     juce::File snapshot;         // none: no editor picture
+    juce::File presetSheet;      // none: no picture of the input through every factory preset
 
     float drive = 0.5f;
     float tone = 0.5f;
