@@ -7,9 +7,10 @@ namespace tarvik::presets
 {
 const std::vector<FactoryPreset>& factoryPresets()
 {
-    // From a clean boost to a saturated lead, chosen by listening to the built-in riff and by
-    // measuring it: the levels put the driven settings within 2 dB of each other in RMS (the
-    // lead the loudest), while the clean boost keeps the riff's dynamics, a few dB above it.
+    // From a clean boost to a saturated lead, set by the control laws (README) and by measuring
+    // the built-in riff through each: the levels put the driven settings within 2 dB of each
+    // other in RMS (the lead the loudest), while the clean boost keeps the riff's dynamics, a
+    // few dB above it.
     static const std::vector<FactoryPreset> table {
         //  name                 drive  tone   level  on
         { "Defaults",            0.50f, 0.50f, 0.50f, true },
