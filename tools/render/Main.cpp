@@ -82,7 +82,8 @@ juce::String shownName (const juce::String& pluginLocation)
 
 juce::String settingsText (const Options& options)
 {
-    return (options.preset.isNotEmpty() ? options.preset + ": " : juce::String()) + "drive " + juce::String (options.drive, 2) + ", tone " + juce::String (options.tone, 2) + ", level "
+    const auto preset = options.preset.isNotEmpty() ? options.preset + ": " : juce::String();
+    return preset + "drive " + juce::String (options.drive, 2) + ", tone " + juce::String (options.tone, 2) + ", level "
            + juce::String (options.level, 2) + (options.effectOn ? ", on" : ", off");
 }
 
