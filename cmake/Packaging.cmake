@@ -45,6 +45,9 @@ function(tarvik_install_bundle format destination)
 endfunction()
 tarvik_install_bundle(VST3 lib/vst3)
 tarvik_install_bundle(LV2 lib/lv2)
+# The factory presets where VST3 hosts look for a vendor's shared factory presets on Linux.
+install(DIRECTORY "${TARVIK_VST3_PRESETS}/" DESTINATION share/vst3/presets/Quillfen/Tarvik
+        FILE_PERMISSIONS ${data_permissions})
 
 install(PROGRAMS "$<TARGET_FILE:Tarvik_Standalone>" DESTINATION bin RENAME tarvik)
 install(PROGRAMS "$<TARGET_FILE:tarvik-render>" DESTINATION bin)

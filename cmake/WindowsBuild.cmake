@@ -26,6 +26,25 @@ target_link_options(Tarvik_VST3 PRIVATE -Wl,--no-insert-timestamp)
 # point (renamed frameworkGetPluginFactory) carries one too and stays visible beside ours: GNU ld
 # adds dllexport'd symbols to whatever a .def file or --exclude-symbols says.
 
+# What hosts read from the bundle without loading the module (moduleinfo.json, the editor's
+# snapshots) and the factory presets come from the Linux release build, whose tools make them
+# (cmake/Vst3BundleResources.cmake, cmake/FactoryPresets.cmake): tools do not run in this
+# cross build. They are the same for both systems: the factory's strings and class IDs are the
+# same compile-time values, class IDs are written as text, the editor is the same code, and a
+# preset holds the component's state bytes, which the module writes alike on both.
+set(TARVIK_LINUX_BUILD "${PROJECT_SOURCE_DIR}/build/release" CACHE PATH
+    "The Linux release build that made the bundle resources and the presets")
+set(linux_resources "${TARVIK_LINUX_BUILD}/Tarvik_artefacts/Release/VST3/Tarvik.vst3/Contents/Resources")
+set(TARVIK_WINDOWS_PRESETS "${TARVIK_LINUX_BUILD}/presets/vst3")
+set(windows_resources_stamp "${CMAKE_BINARY_DIR}/bundle-resources.stamp")
+add_custom_command(OUTPUT "${windows_resources_stamp}"
+    COMMAND "${CMAKE_COMMAND}" -E copy_directory "${linux_resources}" "$<TARGET_FILE_DIR:Tarvik_VST3>/../Resources"
+    COMMAND "${CMAKE_COMMAND}" -E touch "${windows_resources_stamp}"
+    DEPENDS Tarvik_VST3 "${linux_resources}/moduleinfo.json" "${TARVIK_LINUX_BUILD}/presets/vst3.stamp"
+    COMMENT "Copying moduleinfo.json and the snapshots from ${TARVIK_LINUX_BUILD} (build it first)"
+    VERBATIM)
+
+
 # The GPL-3 text that the zip and the installer carry, copied from Debian's copy rather than kept
 # in the repository.
 set(windows_licence "${CMAKE_BINARY_DIR}/LICENSE.txt")
@@ -35,17 +54,22 @@ add_custom_command(OUTPUT "${windows_licence}"
     DEPENDS "${gpl3_text}"
     VERBATIM)
 
-# The bundle zipped for users, the licence beside it: build/windows/Tarvik-<version>-windows-x64.zip.
+# The bundle zipped for users, with what hosts read from it and the licence beside it:
+# build/windows/Tarvik-<version>-windows-x64.zip.
 # The files are named one by one (a folder named would be added with whatever it holds, in the
 # order the file system lists it), and their times are SOURCE_DATE_EPOCH when it is set.
+include(Vst3ClassId)
 set(windows_zip "${CMAKE_BINARY_DIR}/Tarvik-${PROJECT_VERSION}-windows-x64.zip")
 add_custom_command(OUTPUT "${windows_zip}"
     COMMAND "${CMAKE_COMMAND}" -E rm -f "${windows_zip}"
     COMMAND "${CMAKE_COMMAND}" -E copy "${windows_licence}" LICENSE.txt
     COMMAND "${CMAKE_COMMAND}" -E tar cf "${windows_zip}" --format=zip
+            Tarvik.vst3/Contents/Resources/Snapshots/${TARVIK_VST3_AUDIO_MODULE_CID}_snapshot.png
+            Tarvik.vst3/Contents/Resources/Snapshots/${TARVIK_VST3_AUDIO_MODULE_CID}_snapshot_2.0x.png
+            Tarvik.vst3/Contents/Resources/moduleinfo.json
             Tarvik.vst3/Contents/x86_64-win/Tarvik.vst3 LICENSE.txt
     WORKING_DIRECTORY "$<TARGET_FILE_DIR:Tarvik_VST3>/../../.."
-    DEPENDS Tarvik_VST3 "${windows_licence}"
+    DEPENDS Tarvik_VST3 "${windows_licence}" "${windows_resources_stamp}"
     COMMENT "Zipping Tarvik.vst3 and its licence"
     VERBATIM)
 add_custom_target(Tarvik_Windows_Zip ALL DEPENDS "${windows_zip}")
@@ -60,8 +84,9 @@ add_custom_command(OUTPUT "${windows_installer}"
             "-DBUNDLE=$<TARGET_FILE_DIR:Tarvik_VST3>/../.."
             "-DOUTFILE=${windows_installer}"
             "-DLICENCE=${windows_licence}"
+            "-DPRESETS=${TARVIK_WINDOWS_PRESETS}"
             "${installer_script}"
-    DEPENDS Tarvik_VST3 "${installer_script}" "${windows_licence}"
+    DEPENDS Tarvik_VST3 "${installer_script}" "${windows_licence}" "${windows_resources_stamp}"
     COMMENT "Building the Windows installer"
     VERBATIM)
 add_custom_target(Tarvik_Windows_Installer ALL DEPENDS "${windows_installer}")

@@ -18,6 +18,10 @@ install_bundle() { # bundle, destination directory
 }
 install_bundle "$artefacts/VST3/Tarvik.vst3" "$HOME/.vst3"
 install_bundle "$artefacts/LV2/Tarvik.lv2" "$HOME/.lv2"
+# The factory presets where VST3 hosts look for a user's presets of Quillfen's Tarvik.
+presets="$HOME/.vst3/presets/Quillfen/Tarvik"
+mkdir -p "$presets"
+cp build/release/presets/vst3/*.vstpreset "$presets/"
 
 mkdir -p out
 build/release/tools/render/tarvik-render --plugin "$HOME/.vst3/Tarvik.vst3" \
@@ -25,6 +29,7 @@ build/release/tools/render/tarvik-render --plugin "$HOME/.vst3/Tarvik.vst3" \
 
 echo "Installed VST3: $HOME/.vst3/Tarvik.vst3"
 echo "Installed LV2:  $HOME/.lv2/Tarvik.lv2"
+echo "Installed VST3 presets: $presets"
 echo "Standalone:     $(pwd)/$artefacts/Standalone/Tarvik"
 echo "Rendered WAV:   $(pwd)/out/tarvik-riff.wav"
 echo "Plot:           $(pwd)/out/tarvik-riff.png"

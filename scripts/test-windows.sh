@@ -12,10 +12,12 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup-windows.sh
 source scripts/lib/source-date-epoch.sh   # the times inside the binaries and the archives are the commit's
-cmake --workflow --preset windows
-# The Linux module and the probe built for Linux, for the comparison.
+# The Linux module and the probe built for Linux, for the comparison; and the bundle resources
+# and presets, which the Windows bundle and installer take from the Linux build.
 cmake --preset release >/dev/null
-cmake --build --preset release --target Tarvik_VST3 tarvik_vst3_module_probe tarvik_picture_checksums tarvik-snapshot
+cmake --build --preset release --target Tarvik_VST3 tarvik_vst3_module_probe tarvik_picture_checksums tarvik-snapshot \
+  tarvik_vst3_bundle_resources tarvik_vst3_presets
+cmake --workflow --preset windows
 
 prefix=$(mktemp -d)
 outputs=$(mktemp -d)
@@ -63,12 +65,14 @@ wine build/windows/tarvik_picture_checksums_artefacts/Release/tarvik_picture_che
 diff "$outputs/pictures-linux" "$outputs/pictures-windows"
 echo "ok: all $(wc -l < "$outputs/pictures-linux") pictures decode to the same pixels"
 
-echo "== the zip: the bundle and, beside it, the GPL-3 text"
+echo "== the zip: the bundle with what hosts read from it and, beside it, the GPL-3 text"
 python3 - build/windows/Tarvik-*-windows-x64.zip <<'CHECK'
 import sys, zipfile
 archive = zipfile.ZipFile(sys.argv[1])
 names = archive.namelist()
 assert "Tarvik.vst3/Contents/x86_64-win/Tarvik.vst3" in names, names
+assert "Tarvik.vst3/Contents/Resources/moduleinfo.json" in names, names
+assert sum(n.startswith("Tarvik.vst3/Contents/Resources/Snapshots/") for n in names) == 2, names
 assert archive.read("LICENSE.txt") == open("/usr/share/common-licenses/GPL-3", "rb").read(), "LICENSE.txt is not the GPL-3 text"
 print("ok: " + ", ".join(names))
 CHECK
@@ -89,16 +93,21 @@ cmp "$bundle_file" 'Tarvik_artefacts/Release/VST3/Tarvik.vst3/Contents/x86_64-wi
 wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfen Tarvik' /v UninstallString /reg:64 \
   | grep -q 'Uninstall.exe'
 echo "ok: the installer puts the bundle in Common Files\\VST3 and registers its uninstaller"
+installed_resources="$drive_c/Program Files/Common Files/VST3/Tarvik.vst3/Contents/Resources"
+diff -r "$installed_resources" ../release/Tarvik_artefacts/Release/VST3/Tarvik.vst3/Contents/Resources
+presets_folder="$drive_c/ProgramData/VST3 Presets/Quillfen/Tarvik"
+diff -r "$presets_folder" ../release/presets/vst3
+echo "ok: the bundle carries moduleinfo.json and the snapshots; the presets are in ProgramData\\VST3 Presets\\Quillfen\\Tarvik"
 
 wine "C:\\Program Files\\Quillfen\\Tarvik\\Uninstall.exe" /S
 wineserver -w
 for _ in $(seq 1 50); do
-  [[ -e "$drive_c/Program Files/Common Files/VST3/Tarvik.vst3" || -e "$uninstaller" ]] || break
+  [[ -e "$drive_c/Program Files/Common Files/VST3/Tarvik.vst3" || -e "$uninstaller" || -e "$presets_folder" ]] || break
   sleep 0.2
 done
-if [[ -e "$drive_c/Program Files/Common Files/VST3/Tarvik.vst3" || -e "$uninstaller" ]]; then
+if [[ -e "$drive_c/Program Files/Common Files/VST3/Tarvik.vst3" || -e "$uninstaller" || -e "$presets_folder" ]]; then
   echo "FAILED: the uninstaller left files behind" >&2
-  find "$drive_c/Program Files/Common Files/VST3" "$drive_c/Program Files/Quillfen" >&2 || true
+  find "$drive_c/Program Files/Common Files/VST3" "$drive_c/Program Files/Quillfen" "$drive_c/ProgramData/VST3 Presets" >&2 || true
   exit 1
 fi
 if wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfen Tarvik' /reg:64 >/dev/null 2>&1; then

@@ -1,7 +1,9 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer: puts Tarvik.vst3 in the common VST3 folder and registers an uninstaller.
 ; Built by the windows preset (cmake/WindowsBuild.cmake), which defines VERSION, BUNDLE (the built
-; Tarvik.vst3 folder), OUTFILE and LICENCE (the licence text).
+; Tarvik.vst3 folder), PRESETS (the folder of factory .vstpreset files), OUTFILE and LICENCE (the
+; licence text). The presets go to the VST 3 shared factory preset folder,
+; ProgramData\VST3 Presets\Quillfen\Tarvik.
 ; A 64-bit installer, like the module it carries (and Wine runs it without 32-bit support).
 Target amd64-unicode
 !include x64.nsh
@@ -38,6 +40,14 @@ FunctionEnd
 Section "Tarvik VST3"
   SetOutPath "$INSTDIR\Tarvik.vst3\Contents\x86_64-win"
   File "${BUNDLE}\Contents\x86_64-win\Tarvik.vst3"
+  SetOutPath "$INSTDIR\Tarvik.vst3\Contents\Resources"
+  File "${BUNDLE}\Contents\Resources\moduleinfo.json"
+  SetOutPath "$INSTDIR\Tarvik.vst3\Contents\Resources\Snapshots"
+  File "${BUNDLE}\Contents\Resources\Snapshots\*.png"
+
+  SetShellVarContext all
+  SetOutPath "$APPDATA\VST3 Presets\Quillfen\Tarvik"
+  File "${PRESETS}\*.vstpreset"
 
   CreateDirectory "${UNINSTALLER_DIR}"
   WriteUninstaller "${UNINSTALLER_DIR}\Uninstall.exe"
@@ -63,8 +73,18 @@ Section "Uninstall"
     StrCpy $0 "$COMMONFILES64\VST3\Tarvik.vst3"
   Delete "$0\Contents\x86_64-win\Tarvik.vst3"
   RMDir "$0\Contents\x86_64-win"
+  Delete "$0\Contents\Resources\Snapshots\*.png"
+  RMDir "$0\Contents\Resources\Snapshots"
+  Delete "$0\Contents\Resources\moduleinfo.json"
+  RMDir "$0\Contents\Resources"
   RMDir "$0\Contents"
   RMDir "$0"
+
+  SetShellVarContext all
+  Delete "$APPDATA\VST3 Presets\Quillfen\Tarvik\*.vstpreset"
+  RMDir "$APPDATA\VST3 Presets\Quillfen\Tarvik"
+  RMDir "$APPDATA\VST3 Presets\Quillfen"
+  RMDir "$APPDATA\VST3 Presets"
 
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   Delete "${UNINSTALLER_DIR}\Uninstall.exe"

@@ -33,7 +33,11 @@ expected_files="\
 /usr/lib/lv2/Tarvik.lv2/dsp.ttl
 /usr/lib/lv2/Tarvik.lv2/libTarvik.so
 /usr/lib/lv2/Tarvik.lv2/manifest.ttl
+/usr/lib/lv2/Tarvik.lv2/presets.ttl
 /usr/lib/lv2/Tarvik.lv2/ui.ttl
+/usr/lib/vst3/Tarvik.vst3/Contents/Resources/Snapshots/ABCDEF019182FAEB4D616E7541776867_snapshot.png
+/usr/lib/vst3/Tarvik.vst3/Contents/Resources/Snapshots/ABCDEF019182FAEB4D616E7541776867_snapshot_2.0x.png
+/usr/lib/vst3/Tarvik.vst3/Contents/Resources/moduleinfo.json
 /usr/lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so
 /usr/share/applications/tarvik.desktop
 /usr/share/doc/tarvik/changelog.gz
@@ -41,7 +45,14 @@ expected_files="\
 /usr/share/icons/hicolor/256x256/apps/tarvik.png
 /usr/share/icons/hicolor/48x48/apps/tarvik.png
 /usr/share/man/man1/tarvik-render.1.gz
-/usr/share/man/man1/tarvik.1.gz"
+/usr/share/man/man1/tarvik.1.gz
+/usr/share/vst3/presets/Quillfen/Tarvik/Classic Overdrive.vstpreset
+/usr/share/vst3/presets/Quillfen/Tarvik/Clean Boost.vstpreset
+/usr/share/vst3/presets/Quillfen/Tarvik/Crunch Rhythm.vstpreset
+/usr/share/vst3/presets/Quillfen/Tarvik/Defaults.vstpreset
+/usr/share/vst3/presets/Quillfen/Tarvik/Edge of Breakup.vstpreset
+/usr/share/vst3/presets/Quillfen/Tarvik/Singing Lead.vstpreset
+/usr/share/vst3/presets/Quillfen/Tarvik/Warm Blues.vstpreset"
 actual_files=$(cd "$work/root" && find . -type f -o -type l | sed 's/^\.//' | LC_ALL=C sort)
 check "installs exactly the expected files" diff <(echo "$expected_files") <(echo "$actual_files")
 
@@ -72,6 +83,11 @@ done
 check "the VST3 exports GetPluginFactory" bash -c "nm -D --defined-only '$work/root/usr/lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so' | grep -qw GetPluginFactory"
 check "the LV2 exports lv2_descriptor" bash -c "nm -D --defined-only '$work/root/usr/lib/lv2/Tarvik.lv2/libTarvik.so' | grep -qw lv2_descriptor"
 check "the LV2 manifest names its binary" grep -q 'lv2:binary <libTarvik.so>' "$work/root/usr/lib/lv2/Tarvik.lv2/manifest.ttl"
+check "the LV2 manifest declares the factory presets, not the framework's unlabelled one" \
+  bash -c "grep -q 'rdfs:seeAlso <presets.ttl>' '$work/root/usr/lib/lv2/Tarvik.lv2/manifest.ttl' && ! grep -q 'rdfs:label \"\"' '$work/root/usr/lib/lv2/Tarvik.lv2/manifest.ttl'"
+check "the VST3 presets name the audio module" \
+  bash -c "for f in '$work/root/usr/share/vst3/presets/Quillfen/Tarvik/'*.vstpreset; do [[ \$(head -c 4 \"\$f\") == VST3 && \$(head -c 40 \"\$f\" | tail -c 32) == ABCDEF019182FAEB4D616E7541776867 ]] || exit 1; done"
+check "moduleinfo.json names the audio module" grep -q '"ABCDEF019182FAEB4D616E7541776867"' "$work/root/usr/lib/vst3/Tarvik.vst3/Contents/Resources/moduleinfo.json"
 
 # Compressed documents.
 for page in tarvik-render tarvik; do

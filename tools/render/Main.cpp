@@ -4,6 +4,8 @@
 #include "Analysis.h"
 #include "Files.h"
 #include "EditorSnapshot.h"
+#include "FactoryPresetFiles.h"
+#include "FactoryPresets.h"
 #include "HostState.h"
 #include "Options.h"
 #include "Plot.h"
@@ -80,8 +82,21 @@ juce::String shownName (const juce::String& pluginLocation)
 
 juce::String settingsText (const Options& options)
 {
-    return "drive " + juce::String (options.drive, 2) + ", tone " + juce::String (options.tone, 2) + ", level "
+    const auto preset = options.preset.isNotEmpty() ? options.preset + ": " : juce::String();
+    return preset + "drive " + juce::String (options.drive, 2) + ", tone " + juce::String (options.tone, 2) + ", level "
            + juce::String (options.level, 2) + (options.effectOn ? ", on" : ", off");
+}
+
+juce::Array<juce::File> presetFolders()
+{
+    return vst3PresetDirectories (currentExecutable(), BuildTree::ofThisRenderer(), SearchPlaces::ofThisSystem());
+}
+
+/** The LV2 bundle a location names: the bundle itself, or the one found for a URI. */
+juce::File lv2BundleOf (const juce::String& pluginLocation)
+{
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (pluginLocation);
+    return file.isDirectory() ? file : findLv2Bundle (pluginLocation, SearchPlaces::ofThisSystem());
 }
 
 /** What the plot needs to know of the signals, gathered block by block while rendering. */
@@ -102,9 +117,9 @@ struct SignalSummaries
     SpectrumAverage inputSpectrum, outputSpectrum;
 };
 
-/** Loads the plug-in, renders the whole input through it into the output and the summaries;
-    returns the plug-in's format name. */
-juce::String renderInto (const Options& options, const juce::String& pluginLocation, Input& input, WavOutput& output,
+/** Loads the plug-in, renders the whole input through it into the output (if any) and the
+    summaries; returns the plug-in's format name. */
+juce::String renderInto (const Options& options, const juce::String& pluginLocation, Input& input, WavOutput* output,
                          SignalSummaries* summaries)
 {
     PluginHost host;
@@ -114,10 +129,18 @@ juce::String renderInto (const Options& options, const juce::String& pluginLocat
         throw Failure { loaded.error };
 
     auto& plugin = *loaded.instance;
-    const auto chunk = makeStateChunk (options.drive, options.tone, options.level, options.effectOn);
+    // A preset's settings come from its file alone: the plug-in starts from cleared settings, so
+    // that the check after loading the file shows that the file set them.
+    const auto chunk = options.preset.isEmpty() ? makeStateChunk (options.drive, options.tone, options.level, options.effectOn)
+                                                : makeStateChunk (0.0f, 0.0f, 0.0f, false);
 
     if (const auto error = prepareForRender (plugin, input.channels, input.sampleRate, options.blockSize, chunk); error.isNotEmpty())
         throw Failure { error };
+
+    if (options.preset.isNotEmpty())
+        if (const auto error = applyFactoryPreset (plugin, options.preset, presetFolders(), lv2BundleOf (pluginLocation));
+            error.isNotEmpty())
+            throw Failure { error };
 
     const auto total = input.source->getTotalLength();
     ProgressBar progress (total, input.sampleRate, ProgressBar::isWanted (total, input.sampleRate, options.quiet));
@@ -126,7 +149,7 @@ juce::String renderInto (const Options& options, const juce::String& pluginLocat
     renderThrough (plugin, *input.source, input.channels, options.blockSize,
                    [&] (const auto& in, const auto& out)
                    {
-                       written = output.write (out) && written;
+                       written = (output == nullptr || output->write (out)) && written;
 
                        if (summaries != nullptr)
                            summaries->add (in, out);
@@ -166,6 +189,40 @@ juce::Image drawPlotOf (const Options& options, const juce::String& pluginLocati
     return drawPlot (data);
 }
 
+/** The input through each factory preset (from its preset file), one row each. */
+juce::Image drawPresetSheetOf (const Options& options, const juce::String& pluginLocation, Input& input)
+{
+    std::vector<PlotData> rows;
+    const auto total = input.source->getTotalLength();
+    const auto blocks = (total + options.blockSize - 1) / options.blockSize;
+
+    for (const auto& preset : tarvik::presets::factoryPresets())
+    {
+        auto presetOptions = options;
+        presetOptions.quiet = true;
+        presetOptions.preset = juce::String (preset.name.data(), preset.name.size());
+        presetOptions.drive = preset.drive;
+        presetOptions.tone = preset.tone;
+        presetOptions.level = preset.level;
+        presetOptions.effectOn = preset.effectOn;
+
+        SignalSummaries summaries (total);
+        renderInto (presetOptions, pluginLocation, input, nullptr, &summaries);
+
+        PlotData row;
+        row.title = settingsText (presetOptions);
+        row.sampleRate = input.sampleRate;
+        row.seconds = (double) total / input.sampleRate;
+        row.outputWave = summaries.outputWave.getColumns();
+        row.curve = TransferCurve::forControls (preset.drive, preset.level, preset.effectOn, biasAfterBlocks (input.sampleRate, blocks));
+        row.warmCurve = TransferCurve::forControls (preset.drive, preset.level, preset.effectOn,
+                                                    biasAfterBlocks (input.sampleRate, std::numeric_limits<juce::int64>::max()));
+        rows.push_back (std::move (row));
+    }
+
+    return drawPresetSheet ("Tarvik's factory presets: " + input.name + " through " + shownName (pluginLocation), rows);
+}
+
 juce::String defaultPluginOrFail()
 {
     const auto found = defaultPlugin (currentExecutable(), BuildTree::ofThisRenderer(), SearchPlaces::ofThisSystem());
@@ -191,7 +248,7 @@ void run (const Options& options)
     if (options.plot != juce::File())
         summaries = std::make_unique<SignalSummaries> (input.source->getTotalLength());
 
-    const auto format = renderInto (options, pluginLocation, input, output, summaries.get());
+    const auto format = renderInto (options, pluginLocation, input, &output, summaries.get());
 
     // Every picture is drawn and on disk before the first file is moved into place, so that a
     // failure leaves all targets as they were.
@@ -210,6 +267,9 @@ void run (const Options& options)
 
     if (summaries != nullptr)
         addPicture (options.plot, drawPlotOf (options, pluginLocation, format, input, *summaries), "the plot");
+
+    if (options.presetSheet != juce::File())
+        addPicture (options.presetSheet, drawPresetSheetOf (options, pluginLocation, input), "the preset sheet");
 
     if (options.snapshot != juce::File())
     {
@@ -260,6 +320,14 @@ int main (int argc, char** argv)
     if (parsed.options.help)
     {
         std::cout << usage();
+        return 0;
+    }
+
+    if (parsed.options.listPresets)
+    {
+        for (const auto& preset : tarvik::presets::factoryPresets())
+            std::cout << preset.name << "\n";
+
         return 0;
     }
 

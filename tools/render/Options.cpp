@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Options.h"
 
+#include "FactoryPresets.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,21 @@ juce::String setKnob (float& knob, const juce::String& name, const juce::String&
         return name + " takes a number from 0 to 1, not '" + text + "'";
 
     knob = (float) *value;
+    return {};
+}
+
+juce::String setPreset (Options& options, const juce::String& name)
+{
+    const auto preset = presets::findFactoryPreset (name.toStdString());
+
+    if (! preset)
+        return "unknown preset '" + name + "'; the presets are: " + juce::String (presets::factoryPresetNames());
+
+    options.preset = name;
+    options.drive = preset->drive;
+    options.tone = preset->tone;
+    options.level = preset->level;
+    options.effectOn = preset->effectOn;
     return {};
 }
 
@@ -83,7 +100,8 @@ juce::String checkDestinations (const Options& options)
 
     const Destination destinations[] = { { "the output", options.output },
                                          { "--plot", options.plot },
-                                         { "--snapshot", options.snapshot } };
+                                         { "--snapshot", options.snapshot },
+                                         { "--preset-sheet", options.presetSheet } };
 
     for (size_t i = 0; i < std::size (destinations); ++i)
     {
@@ -119,17 +137,20 @@ ParseResult parseArguments (const juce::StringArray& arguments)
         { "--plugin", [&] (auto& v) { options.plugin = v; return juce::String(); } },
         { "--plot", [&] (auto& v) { options.plot = fileFromArgument (v); return juce::String(); } },
         { "--snapshot", [&] (auto& v) { options.snapshot = fileFromArgument (v); return juce::String(); } },
+        { "--preset-sheet", [&] (auto& v) { options.presetSheet = fileFromArgument (v); return juce::String(); } },
         { "--drive", [&] (auto& v) { return setKnob (options.drive, "--drive", v); } },
         { "--tone", [&] (auto& v) { return setKnob (options.tone, "--tone", v); } },
         { "--level", [&] (auto& v) { return setKnob (options.level, "--level", v); } },
         { "--rate", [&] (auto& v) { return setRate (options, v); } },
         { "--block", [&] (auto& v) { return setBlockSize (options, v); } },
+        { "--preset", [&] (auto& v) { return setPreset (options, v); } },
     };
 
     const std::pair<const char*, bool*> switches[] = {
         { "--off", nullptr }, { "--quiet", &options.quiet }, { "-q", &options.quiet },
-        { "--help", &options.help }, { "-h", &options.help },
+        { "--help", &options.help }, { "-h", &options.help }, { "--list-presets", &options.listPresets },
     };
+    bool knobsGiven = false;
 
     auto fail = [&result] (const juce::String& message)
     {
@@ -147,6 +168,8 @@ ParseResult parseArguments (const juce::StringArray& arguments)
             attachedValue = argument.fromFirstOccurrenceOf ("=", false, false);
             argument = argument.upToFirstOccurrenceOf ("=", false, false);
         }
+
+        knobsGiven = knobsGiven || argument == "--drive" || argument == "--tone" || argument == "--level" || argument == "--off";
 
         const auto isSwitch = std::find_if (std::begin (switches), std::end (switches),
                                             [&] (auto& s) { return argument == s.first; });
@@ -189,8 +212,11 @@ ParseResult parseArguments (const juce::StringArray& arguments)
         options.input = fileFromArgument (argument);
     }
 
-    if (options.help)
+    if (options.help || options.listPresets)
         return result;
+
+    if (options.preset.isNotEmpty() && knobsGiven)
+        return fail ("--preset sets the knobs and the switch; give either a preset or knob values");
 
     if (options.output == juce::File())
         return fail ("no output file: give one with -o FILE.wav");
@@ -217,6 +243,11 @@ the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample ra
   --tone X               tone knob, 0 to 1 (default 0.5)
   --level X              level knob, 0 to 1 (default 0.5)
   --off                  footswitch off: the audio passes untouched
+  --preset NAME          a factory preset's knobs and switch, read from its preset file
+                         (the .vstpreset a VST3 host reads, or the LV2 bundle's presets.ttl)
+  --list-presets         the factory presets' names
+  --preset-sheet FILE.png  the input through every factory preset, one row each: the output
+                         waveform and the static transfer curve
   --rate HZ              sample rate of the built-in riff (default 48000)
   --block N              samples per block handed to the plug-in (default 512)
   --plot FILE.png        draw waveforms, spectra and the static transfer curve

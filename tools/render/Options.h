@@ -15,16 +15,19 @@ struct Options
     juce::String plugin;         // VST3 bundle, LV2 bundle or LV2 URI; empty: see defaultPlugin
     juce::File plot;             // none: no plot
     juce::File snapshot;         // none: no editor picture
+    juce::File presetSheet;      // none: no picture of the input through every factory preset
 
     float drive = 0.5f;
     float tone = 0.5f;
     float level = 0.5f;
     bool effectOn = true;
+    juce::String preset;         // a factory preset's name: the knobs and switch come from its file
 
     std::optional<double> rate;  // the riff's rate; an input file keeps its own
     int blockSize = 512;
     bool quiet = false;
     bool help = false;
+    bool listPresets = false;
 };
 
 struct ParseResult

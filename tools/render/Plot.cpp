@@ -229,6 +229,31 @@ juce::Image drawPlot (const PlotData& data, int width, int height)
     return image;
 }
 
+juce::Image drawPresetSheet (const juce::String& title, const std::vector<PlotData>& rows, int width, int rowHeight)
+{
+    const auto headerHeight = 46, gap = 12;
+    juce::Image image (juce::Image::RGB, width, 32 + headerHeight + (int) rows.size() * (rowHeight + gap), true);
+    juce::Graphics g (image);
+    g.fillAll (colours::background);
+
+    auto area = image.getBounds().toFloat().reduced (16.0f);
+    g.setColour (colours::text);
+    g.setFont (font (22.0f, true));
+    g.drawText (title, area.removeFromTop ((float) headerHeight), juce::Justification::centredLeft);
+
+    for (const auto& row : rows)
+    {
+        auto rowArea = area.removeFromTop ((float) rowHeight);
+        area.removeFromTop ((float) gap);
+        auto curveArea = rowArea.removeFromRight ((float) rowHeight + 300.0f);
+        rowArea.removeFromRight ((float) gap);
+        drawWaveform (g, rowArea, row.title, row.outputWave, colours::output, row.seconds);
+        drawTransferCurve (g, curveArea, row);
+    }
+
+    return image;
+}
+
 juce::MemoryBlock encodePng (const juce::Image& image)
 {
     juce::MemoryBlock bytes;

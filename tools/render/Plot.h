@@ -23,6 +23,10 @@ struct PlotData
 /** Draws input and output waveforms, their average spectra and the static transfer curve. */
 juce::Image drawPlot (const PlotData&, int width = 1600, int height = 1000);
 
+/** One row per render: its output waveform and its static transfer curve, titled with the
+    render's title (the waveform columns and curves of each PlotData; spectra are not drawn). */
+juce::Image drawPresetSheet (const juce::String& title, const std::vector<PlotData>& rows, int width = 1600, int rowHeight = 200);
+
 /** The image as PNG bytes; empty if it cannot be encoded. */
 juce::MemoryBlock encodePng (const juce::Image&);
 } // namespace tarvik::render

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tarvik-snapshot out.png [width height]
+// tarvik-snapshot [--scale S] out.png [width height]
 //
 // Renders the plug-in's editor, as a host would open it on a fresh processor, to a PNG. Works
-// without a display; without a size the editor keeps the size it chose itself.
+// without a display; without a size the editor keeps the size it chose itself. --scale 2 draws
+// it at twice the pixels per point, as a VST3 bundle's "_snapshot_2.0x.png" is.
 #include "EditorSnapshot.h"
 
 #include <juce_events/juce_events.h>
@@ -13,7 +14,7 @@ namespace
 {
 int usage()
 {
-    std::cerr << "usage: tarvik-snapshot out.png [width height]\n";
+    std::cerr << "usage: tarvik-snapshot [--scale S] out.png [width height]\n";
     return 2;
 }
 
@@ -28,6 +29,19 @@ bool writePng (const juce::Image& image, const juce::File& file)
 
 int main (int argc, char** argv)
 {
+    float scale = 1.0f;
+
+    if (argc >= 3 && juce::String (argv[1]) == "--scale")
+    {
+        scale = juce::String (argv[2]).getFloatValue();
+
+        if (! (scale > 0.0f && scale <= 8.0f))
+            return usage();
+
+        argc -= 2;
+        argv += 2;
+    }
+
     if (argc != 2 && argc != 4)
         return usage();
 
@@ -47,7 +61,7 @@ int main (int argc, char** argv)
         size = juce::Rectangle<int> (width, height);
     }
 
-    const auto image = tarvik::host::snapshotEditor (nullptr, size);
+    const auto image = tarvik::host::snapshotEditor (nullptr, size, scale);
 
     if (! writePng (image, file))
     {

@@ -7,7 +7,7 @@
 
 namespace tarvik::host
 {
-juce::Image snapshotEditor (const juce::MemoryBlock* chunk, std::optional<juce::Rectangle<int>> size)
+juce::Image snapshotEditor (const juce::MemoryBlock* chunk, std::optional<juce::Rectangle<int>> size, float scale)
 {
     TarvikAudioProcessor processor;
 
@@ -22,7 +22,7 @@ juce::Image snapshotEditor (const juce::MemoryBlock* chunk, std::optional<juce::
     if (size.has_value())
         editor->setSize (size->getWidth(), size->getHeight());
 
-    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, scale);
     processor.editorBeingDeleted (editor.get());
     return image;
 }
