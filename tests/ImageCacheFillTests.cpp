@@ -121,8 +121,12 @@ TEST_F (ImageCacheFill, DecodesEachPictureOnceAcrossThreadsJoinsThemAllAndSkipsW
     EXPECT_GE (decoder.threads.size(), 2u) << "the pictures were decoded on one thread only";
     EXPECT_LE (decoder.threads.size(), 4u);
     for (const auto tid : decoder.threads)
+    {
         if (tid != threadId())
+        {
             EXPECT_FALSE (juce::File ("/proc/self/task/" + juce::String (tid)).exists()) << "thread " << tid << " still runs";
+        }
+    }
 
     // Everything is cached now: a second fill decodes nothing and starts no thread.
     EXPECT_EQ (tarvik::imagecache::fill (pictures, 4, decode), 0);
