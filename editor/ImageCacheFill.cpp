@@ -20,7 +20,8 @@ juce::int64 cacheKey (const void* data)
 
 /** Decodes the pictures into `decoded`, one slot each. Each picture goes to exactly one thread:
     the cache's own decode runs outside its lock, so two threads on one picture would both
-    decode it and both add it. */
+    decode it and both add it. Slot i is written by the thread that took picture i and read by
+    the caller once every thread is joined. */
 void decodeOnThreads (const std::vector<const EncodedPicture*>& pictures, std::vector<juce::Image>& decoded,
                       size_t threads, const Decoder& decode)
 {
