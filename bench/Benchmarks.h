@@ -39,6 +39,11 @@ void registerHostingBenchmarks (int repetitions);
 /** Opens the editor once; with nothing decoded yet, this decodes every picture. */
 double timeFirstEditorOpenMs();
 
+/** Decodes every picture through the image cache on this thread, one after the other, as the
+    panel did before the editor spread the decoding over all cores, then opens the editor, which
+    finds them cached; the time of both. */
+double timeFirstEditorOpenDecodingOnOneThreadMs();
+
 /** The framework's image cache keeps an unused picture this long (its default). */
 inline constexpr int imageCacheRetentionMs = 5000;
 
@@ -52,4 +57,8 @@ bool describeBuiltPlugin (const juce::File& xmlFile);
 
 /** Loads the module, creates, prepares and destroys one instance from a kept description. */
 double timePluginLoadMs (const juce::File& xmlFile);
+
+/** Loads the module and creates and prepares an instance from a kept description, then times
+    the host creating the plug-in's editor: its first open in this process. */
+double timeVst3EditorFirstOpenMs (const juce::File& xmlFile);
 } // namespace tarvik::bench

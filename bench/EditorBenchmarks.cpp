@@ -153,6 +153,17 @@ double timeFirstEditorOpenMs()
     return 1000.0 * secondsSince (start);
 }
 
+double timeFirstEditorOpenDecodingOnOneThreadMs()
+{
+    auto& processor = sharedProcessor();
+    const auto start = Clock::now();
+    std::vector<juce::Image> held;
+    for (const auto& picture : embeddedPictures())
+        held.push_back (juce::ImageCache::getFromMemory (picture.data, (int) picture.size));
+    OpenEditor open (processor);
+    return 1000.0 * secondsSince (start);
+}
+
 bool picturesCached()
 {
     // A lookup that misses leaves the cache as it is; one that hits would renew the picture.

@@ -86,6 +86,32 @@ double timePluginLoadMs (const juce::File& xmlFile)
     return 1000.0 * createPrepareDestroy (description);
 }
 
+double timeVst3EditorFirstOpenMs (const juce::File& xmlFile)
+{
+    juce::PluginDescription description;
+    const auto xml = juce::parseXML (xmlFile);
+    if (xml == nullptr || ! description.loadFromXml (*xml))
+        return -1.0;
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description, hostRate, hostBlock, error);
+    if (instance == nullptr)
+        return -1.0;
+    instance->prepareToPlay (hostRate, hostBlock);
+
+    // The host asks for the plug-in's view; the plug-in builds its editor there.
+    const auto start = Clock::now();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    const auto seconds = std::chrono::duration<double> (Clock::now() - start).count();
+    if (editor == nullptr)
+        return -1.0;
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+    return 1000.0 * seconds;
+}
+
 void registerHostingBenchmarks (int repetitions)
 {
     repeated (benchmark::RegisterBenchmark (pluginCreateName, createPrepareDestroyBenchmark), repetitions)

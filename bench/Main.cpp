@@ -8,8 +8,9 @@
 // shows (the first editor open, the first load of the module) in N child processes of its own
 // (default 7), and prints the tables. --goal-rows also writes the
 // goal table's rows to FILE. The children are started as
-//   tarvik-bench --once editor-open | --once editor-open-after-retention | --once inflate | --once inflate-reused
-//              | --once describe FILE | --once plugin-load FILE
+//   tarvik-bench --once editor-open | --once editor-open-after-retention | --once editor-open-one-thread
+//              | --once inflate | --once inflate-reused
+//              | --once describe FILE | --once plugin-load FILE | --once vst3-editor-open FILE
 #include "Benchmarks.h"
 #include "PictureDecoding.h"
 #include "Report.h"
@@ -23,6 +24,8 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -35,6 +38,8 @@ int runOnce (const juce::StringArray& args)
 
     if (what == "editor-open")
         std::cout << timeFirstEditorOpenMs() << '\n';
+    else if (what == "editor-open-one-thread")
+        std::cout << timeFirstEditorOpenDecodingOnOneThreadMs() << '\n';
     else if (what == "editor-open-after-retention")
         std::cout << timeEditorOpenAfterCacheRetentionMs() << '\n';
     else if (what == "inflate")
@@ -45,6 +50,8 @@ int runOnce (const juce::StringArray& args)
         return describeBuiltPlugin (juce::File (args[3])) ? 0 : 1;
     else if (what == "plugin-load")
         std::cout << timePluginLoadMs (juce::File (args[3])) << '\n';
+    else if (what == "vst3-editor-open")
+        std::cout << timeVst3EditorFirstOpenMs (juce::File (args[3])) << '\n';
     else
         return 2;
 
@@ -67,15 +74,8 @@ std::optional<juce::String> runOnceInChild (juce::StringArray onceArgs)
     return output;
 }
 
-/** One figure over fresh processes, one measurement each. */
-Spread overProcesses (const juce::StringArray& onceArgs, int processes)
+Spread spreadOf (std::vector<double> values)
 {
-    std::vector<double> values;
-    for (int i = 0; i < processes; ++i)
-        if (const auto output = runOnceInChild (onceArgs))
-            if (const auto value = output->trim().getDoubleValue(); value > 0.0)
-                values.push_back (value);
-
     if (values.empty())
         return {};
 
@@ -83,19 +83,38 @@ Spread overProcesses (const juce::StringArray& onceArgs, int processes)
     return { (int) values.size(), values.front(), values[values.size() / 2], values.back() };
 }
 
+/** Each figure over fresh processes, one measurement each. Round by round, every figure once a
+    round, so that a busy spell on the shared machine falls on all figures a little rather than
+    on one of them entirely. */
 FreshProcessFigures measureFreshProcesses (int processes)
 {
-    FreshProcessFigures figures;
-    figures.editorFirstOpenMs = overProcesses ({ "editor-open" }, processes);
-    figures.inflateYardstickMs = overProcesses ({ "inflate" }, processes);
-    figures.inflateReusedMs = overProcesses ({ "inflate-reused" }, processes);
-    figures.editorOpenAfterRetentionMs = overProcesses ({ "editor-open-after-retention" }, processes);
-
     const juce::TemporaryFile description (".xml");
     const auto path = description.getFile().getFullPathName();
-    if (runOnceInChild ({ "describe", path }).has_value())
-        figures.pluginLoadMs = overProcesses ({ "plugin-load", path }, processes);
+    const auto described = runOnceInChild ({ "describe", path }).has_value();
 
+    FreshProcessFigures figures;
+    std::vector<std::pair<Spread*, juce::StringArray>> figureArgs {
+        { &figures.editorFirstOpenMs, { "editor-open" } },
+        { &figures.editorOneThreadOpenMs, { "editor-open-one-thread" } },
+        { &figures.inflateYardstickMs, { "inflate" } },
+        { &figures.inflateReusedMs, { "inflate-reused" } },
+        { &figures.editorOpenAfterRetentionMs, { "editor-open-after-retention" } },
+    };
+    if (described)
+    {
+        figureArgs.push_back ({ &figures.pluginLoadMs, { "plugin-load", path } });
+        figureArgs.push_back ({ &figures.vst3EditorFirstOpenMs, { "vst3-editor-open", path } });
+    }
+
+    std::vector<std::vector<double>> values (figureArgs.size());
+    for (int round = 0; round < processes; ++round)
+        for (size_t i = 0; i < figureArgs.size(); ++i)
+            if (const auto output = runOnceInChild (figureArgs[i].second))
+                if (const auto value = output->trim().getDoubleValue(); value > 0.0)
+                    values[i].push_back (value);
+
+    for (size_t i = 0; i < figureArgs.size(); ++i)
+        *figureArgs[i].first = spreadOf (values[i]);
     return figures;
 }
 

@@ -154,10 +154,13 @@ void printReport (const CollectingReporter& results, const FreshProcessFigures& 
                           "<= 1.25", tarvik / yardstick, 1.25 });
 
     // Decoding compressed pictures costs at least their inflate, into memory that is then kept
-    // (as the editor keeps its pictures); the goal bounds what the editor adds on top of it. Both
-    // sides are medians over fresh processes. The inflate into reused memory is shown alongside.
+    // (as the editor keeps its pictures). On one core the editor adds the framework's decoding
+    // on top of it; on all cores the open should take no longer than that inflate on one. Both
+    // sides are medians over fresh processes, so measured / goal is each open's ratio to the
+    // inflate. The inflate into reused memory is shown alongside.
     const auto inflate = fresh.inflateYardstickMs;
-    const auto openGoal = 1.5 * inflate.median;
+    const auto openGoal = 1.0 * inflate.median;
+    const auto openGoalText = "<= 1.0 x inflate";
     const auto againstInflate = [&] (const Spread& open)
     {
         return "median " + format ("%.1f ms", open.median) + " (" + format ("%.1f", open.least) + " to "
@@ -166,14 +169,18 @@ void printReport (const CollectingReporter& results, const FreshProcessFigures& 
                + format ("%.1f", inflate.most) + "; reusing memory " + format ("%.1f ms", fresh.inflateReusedMs.median) + ")";
     };
 
-    rows.push_back ({ "Editor first open, fresh process", againstInflate (fresh.editorFirstOpenMs),
-                      "<= 1.5 x inflate", fresh.editorFirstOpenMs.median, openGoal });
+    rows.push_back ({ "Editor first open through the VST3 as a host opens it, fresh process",
+                      againstInflate (fresh.vst3EditorFirstOpenMs), openGoalText, fresh.vst3EditorFirstOpenMs.median, openGoal });
+    rows.push_back ({ "Editor first open, in process, fresh process", againstInflate (fresh.editorFirstOpenMs),
+                      openGoalText, fresh.editorFirstOpenMs.median, openGoal });
+    rows.push_back ({ "Editor first open, decoding on one thread (for comparison; in process, fresh process)",
+                      againstInflate (fresh.editorOneThreadOpenMs), openGoalText, fresh.editorOneThreadOpenMs.median, openGoal });
     rows.push_back ({ "Editor open after the image cache let the pictures go", againstInflate (fresh.editorOpenAfterRetentionMs),
-                      "<= 1.5 x inflate", fresh.editorOpenAfterRetentionMs.median, openGoal });
+                      openGoalText, fresh.editorOpenAfterRetentionMs.median, openGoal });
 
     const auto firstOpen = realMilliseconds (results, editorFirstOpenName);
     rows.push_back ({ "Editor open, image cache emptied at once (same process, fastest)", format ("%.1f ms", firstOpen),
-                      "<= 1.5 x inflate", firstOpen, openGoal });
+                      openGoalText, firstOpen, openGoal });
 
     const auto reopen = realMilliseconds (results, editorReopenName);
     rows.push_back ({ "Editor reopen, pictures still cached", format ("%.2f ms", reopen), "<= 20 ms", reopen, 20.0 });

@@ -35,6 +35,7 @@ struct Spread
 struct FreshProcessFigures
 {
     Spread editorFirstOpenMs, editorOpenAfterRetentionMs, inflateYardstickMs, inflateReusedMs, pluginLoadMs;
+    Spread vst3EditorFirstOpenMs, editorOneThreadOpenMs;
 };
 
 /** Bytes of each shipped binary, as built. */

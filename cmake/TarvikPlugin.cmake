@@ -39,7 +39,8 @@ set(TARVIK_SOURCES
     editor/AppGUI.cpp
     editor/KnobImage.cpp
     editor/FloorImage.cpp
-    editor/EffectBaseImage.cpp)
+    editor/EffectBaseImage.cpp
+    editor/ImageCacheFill.cpp)
 
 # The settings the framework gave the shared code (names, codes, formats), taken before ours.
 get_target_property(framework_plugin_definitions Tarvik COMPILE_DEFINITIONS)

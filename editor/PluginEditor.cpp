@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PluginEditor.h"
+#include "ImageCacheFill.h"
 #include "PluginProcessor.h"
 
 namespace
@@ -14,7 +15,9 @@ std::optional<int> primaryUserAreaHeight()
 } // namespace
 
 TarvikProcessorEditor::TarvikProcessorEditor (TarvikAudioProcessor& p)
-    : AudioProcessorEditor (p), processorRef (p), panel (p)
+    : AudioProcessorEditor (p), processorRef (p),
+      picturesDecoded (tarvik::imagecache::fillWithEmbeddedPictures()),
+      panel (p)
 {
     const auto size = panelSizeFor (primaryUserAreaHeight());
     panelWidth = size.x;

@@ -36,6 +36,9 @@ private:
     static constexpr double aspectRatio = (double) (245.0f / 385.0f);
 
     [[maybe_unused]] TarvikAudioProcessor& processorRef;
+    // Before the panel, whose images then find every picture decoded: on all cores at once
+    // rather than one by one on this thread.
+    [[maybe_unused]] int picturesDecoded;
     AppGUI panel;
     float panelWidth = defaultWidth;
     float panelHeight = defaultHeight;

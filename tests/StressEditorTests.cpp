@@ -4,6 +4,8 @@
 #include "EditorTestSupport.h"
 #include "StressSupport.h"
 
+#include "EmbeddedPictures.h"
+
 #include <gtest/gtest.h>
 
 using tarvik::test::OpenEditor;
@@ -43,6 +45,42 @@ TEST (Stress, HundredEditorOpenCloseCyclesLeaveNoEditorAndNoLeak)
         }
         ASSERT_EQ (processor.getActiveEditor(), nullptr);
         tarvik::test::deliverPendingMessages();
+    }
+
+    EXPECT_FALSE (tarvik::test::leakCheckFindsLeaks());
+}
+
+namespace
+{
+int threadsOfThisProcess()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+} // namespace
+
+// Each open finds the image cache empty, so each one decodes every picture on all cores.
+TEST (Stress, EditorOpensWithAnEmptyImageCacheLeaveNoThreadAndNoLeak)
+{
+    TarvikAudioProcessor processor;
+
+    // The first open starts the framework's timer thread, which then stays for the process.
+    { OpenEditor warm (processor); }
+    const auto& firstPicture = tarvik::embedded::pictures[0];
+
+    for (int n = 0; n < 3; ++n)
+    {
+        SCOPED_TRACE ("cycle " + std::to_string (n));
+        tarvik::test::deliverPendingMessages();
+        juce::ImageCache::releaseUnusedImages();
+        ASSERT_TRUE (juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) firstPicture.data).isNull());
+
+        const auto threadsBefore = threadsOfThisProcess();
+        {
+            OpenEditor open (processor);
+            EXPECT_EQ (threadsOfThisProcess(), threadsBefore);
+            EXPECT_TRUE (open.editor().createComponentSnapshot (open.editor().getLocalBounds()).isValid());
+        }
+        EXPECT_EQ (threadsOfThisProcess(), threadsBefore);
     }
 
     EXPECT_FALSE (tarvik::test::leakCheckFindsLeaks());
