@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "EditorSnapshot.h"
 #include "HostState.h"
+#include "Interruption.h"
 #include "Options.h"
 #include "Plot.h"
 #include "PluginHosting.h"
@@ -14,6 +15,7 @@
 #include "Riff.h"
 #include "TransferCurve.h"
 
+#include <csignal>
 #include <iostream>
 #include <limits>
 
@@ -63,6 +65,9 @@ Input openSource (const Options& options)
         throw Failure { "--rate sets the built-in riff's rate; " + options.input.getFileName() + " is at "
                             + juce::String (opened.reader->sampleRate) + " Hz and is rendered at that rate", 2 };
 
+    if (opened.note.isNotEmpty())
+        std::cerr << "tarvik-render: " << opened.note << "\n";
+
     input.reader = std::move (opened.reader);
     input.sampleRate = input.reader->sampleRate;
     input.channels = (int) input.reader->numChannels;
@@ -102,6 +107,32 @@ struct SignalSummaries
     SpectrumAverage inputSpectrum, outputSpectrum;
 };
 
+Failure writeFailure (const juce::File& file, const WavOutput& output)
+{
+    const auto reason = output.getError();
+    return { "cannot write " + file.getFullPathName() + (reason.isNotEmpty() ? ": " + reason : juce::String()) };
+}
+
+void stopIfInterrupted()
+{
+    if (const auto signal = interruption::pendingSignal(); signal != 0)
+        throw Failure { juce::String ("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                            + "; no output written", 128 + signal };
+}
+
+/** Refuses before rendering when the output cannot fit on its file system. */
+void checkFreeSpace (const juce::File& output, const Input& input)
+{
+    constexpr juce::int64 headerBytes = 4096;
+    const auto needed = input.source->getTotalLength() * input.channels * (juce::int64) sizeof (float) + headerBytes;
+    const auto available = output.getParentDirectory().getBytesFreeOnVolume();
+
+    if (needed > available)
+        throw Failure { "the output needs " + juce::File::descriptionOfSizeInBytes (needed) + " but "
+                        + output.getParentDirectory().getFullPathName() + " has "
+                        + juce::File::descriptionOfSizeInBytes (available) + " free" };
+}
+
 /** Loads the plug-in, renders the whole input through it into the output and the summaries;
     returns the plug-in's format name. */
 juce::String renderInto (const Options& options, const juce::String& pluginLocation, Input& input, WavOutput& output,
@@ -121,20 +152,19 @@ juce::String renderInto (const Options& options, const juce::String& pluginLocat
 
     const auto total = input.source->getTotalLength();
     ProgressBar progress (total, input.sampleRate, ProgressBar::isWanted (total, input.sampleRate, options.quiet));
-    bool written = true;
 
     renderThrough (plugin, *input.source, input.channels, options.blockSize,
                    [&] (const auto& in, const auto& out)
                    {
-                       written = output.write (out) && written;
+                       stopIfInterrupted();
+
+                       if (! output.write (out))
+                           throw writeFailure (options.output, output);
 
                        if (summaries != nullptr)
                            summaries->add (in, out);
                    },
                    [&] (juce::int64 done) { progress.update (done); });
-
-    if (! written)
-        throw Failure { "cannot write " + options.output.getFullPathName() };
 
     plugin.releaseResources();
     return plugin.getPluginDescription().pluginFormatName;
@@ -181,6 +211,7 @@ void run (const Options& options)
     auto input = openSource (options);
     const auto pluginLocation = options.plugin.isNotEmpty() ? options.plugin : defaultPluginOrFail();
 
+    checkFreeSpace (options.output, input);
     WavOutput output (options.output, input.sampleRate, input.channels);
 
     if (! output.isOpen())
@@ -217,8 +248,10 @@ void run (const Options& options)
         addPicture (options.snapshot, snapshotEditor (&chunk), "the plug-in's editor");
     }
 
+    stopIfInterrupted();
+
     if (! output.commit())
-        throw Failure { "cannot write " + options.output.getFullPathName() };
+        throw writeFailure (options.output, output);
 
     std::cout << options.output.getFullPathName() << "\n";
 
@@ -249,6 +282,7 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI framework;
+    interruption::install();
 
     try
     {
