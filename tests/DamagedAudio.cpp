@@ -114,14 +114,13 @@ juce::MemoryBlock truncated (const juce::MemoryBlock& file, size_t bytes)
     return { file.getData(), juce::jmin (bytes, file.getSize()) };
 }
 
-size_t oggThirdPageStart (const juce::MemoryBlock& file)
+size_t oggLastPageStart (const juce::MemoryBlock& file)
 {
     const auto* bytes = static_cast<const char*> (file.getData());
-    int pages = 0;
 
-    for (size_t i = 0; i + 4 <= file.getSize(); ++i)
-        if (std::memcmp (bytes + i, "OggS", 4) == 0 && ++pages == 3)
-            return i;
+    for (auto i = file.getSize(); i-- > 4;)
+        if (std::memcmp (bytes + i - 4, "OggS", 4) == 0)
+            return i - 4;
 
     return 0;
 }

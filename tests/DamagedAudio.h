@@ -22,6 +22,6 @@ bool setAiffFrameCount (juce::MemoryBlock&, juce::uint32 frames);           // n
 /** The first `bytes` bytes. */
 juce::MemoryBlock truncated (const juce::MemoryBlock&, size_t bytes);
 
-/** Where the Ogg page holding the first audio starts (the third page), or 0. */
-size_t oggThirdPageStart (const juce::MemoryBlock&);
+/** Where the last Ogg page starts, or 0. */
+size_t oggLastPageStart (const juce::MemoryBlock&);
 } // namespace tarvik::test

@@ -15,7 +15,7 @@ using namespace tarvik::test;
 
 namespace
 {
-constexpr int realFrames = 14400; // 0.3 s at 48 kHz: every damaged input is cut from such a file
+constexpr int tinyFrames = 14400; // 0.3 s at 48 kHz: most damaged inputs are cut from such a file
 const juce::String earlierOutput = "an earlier render, to be kept";
 
 enum class Outcome { renders, refused };
@@ -29,6 +29,7 @@ struct DamagedCase
     const char* expectedInMessage;   // in the note or the refusal
     bool wholeAudio = true;          // renders exactly the real audio, not only at most
     InputKind kind = InputKind::bytes;
+    int realFrames = tinyFrames;     // in the valid file the input was made from
 };
 
 void PrintTo (const DamagedCase& c, std::ostream* os) { *os << c.name; }
@@ -49,8 +50,9 @@ const DamagedCase damagedCases[] = {
       [] { auto f = tiny (AudioFileFormat::aiff); setAiffFrameCount (f, 0x7fffffffu); return f; },
       Outcome::renders, "" },
     { "OggTruncatedMidPage",
-      [] { auto f = tinyAudioFile (AudioFileFormat::ogg, 3.0); return truncated (f, oggThirdPageStart (f) + 1500); },
-      Outcome::renders, "header gives no length, file holds", false },
+            // Three seconds, so that pages of audio come before the one cut in half.
+      [] { auto f = tinyAudioFile (AudioFileFormat::ogg, 3.0); return truncated (f, (oggLastPageStart (f) + f.getSize()) / 2); },
+      Outcome::renders, "header gives no length, file holds", false, InputKind::bytes, 10 * tinyFrames },
     { "WavTruncatedMidHeader", [] { return truncated (tiny (AudioFileFormat::wav), 30); }, Outcome::refused, "cannot read" },
     { "AiffTruncatedMidHeader", [] { return truncated (tiny (AudioFileFormat::aiff), 30); }, Outcome::refused, "cannot read" },
     { "FlacTruncatedMidHeader", [] { return truncated (tiny (AudioFileFormat::flac), 30); }, Outcome::refused, "cannot read" },
@@ -110,8 +112,10 @@ TEST_P (DamagedInput, RendersAtMostTheRealAudioOrRefusesInOneLineLeavingNoTempor
     }
     else
     {
+        // (replaceWithData would delete the file for no bytes.)
         const auto bytes = c.make();
-        ASSERT_TRUE (input.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (input.create());
+        ASSERT_TRUE (bytes.isEmpty() || input.replaceWithData (bytes.getData(), bytes.getSize()));
     }
 
     if (c.kind == InputKind::unreadable)
@@ -156,10 +160,12 @@ TEST_P (DamagedInput, RendersAtMostTheRealAudioOrRefusesInOneLineLeavingNoTempor
         EXPECT_LE (lineCount (run.errorOutput), 1) << run.errorOutput;
         const auto frames = framesIn (output());
         EXPECT_GT (frames, 0);
-        EXPECT_LE (frames, realFrames);
+        EXPECT_LE (frames, c.realFrames);
 
         if (c.wholeAudio)
-            EXPECT_EQ (frames, realFrames);
+        {
+            EXPECT_EQ (frames, c.realFrames);
+        }
     }
     else
     {

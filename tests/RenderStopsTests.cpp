@@ -64,7 +64,7 @@ TEST_F (StoppedRender, BySigintOrSigtermRemovesItsTemporaryFileAndExitsWithTheSh
     // Ten minutes of audio: long enough that the signal lands mid-render on any machine.
     const auto input = writeInput (600.0);
 
-    for (const auto [signal, status] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
+    for (const auto& [signal, status] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
     {
         SCOPED_TRACE (signal);
         const auto errors = scratch.file ("errors.txt");
