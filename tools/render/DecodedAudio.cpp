@@ -85,8 +85,8 @@ public:
     bool readSamples (int* const* destinations, int numDestinations, int destinationOffset, juce::int64 start,
                       int frames) override
     {
-        if (start != position && sf_seek (file.get(), start, SEEK_SET) != start)
-            position = -1;
+        if (start != position)
+            position = sf_seek (file.get(), start, SEEK_SET) == start ? start : -1;
 
         while (frames > 0)
         {

@@ -88,10 +88,9 @@ sf_count_t SndfileStream::seek (sf_count_t offset, int whence, void* user)
     auto& self = *static_cast<SndfileStream*> (user);
     const auto base = whence == SEEK_CUR ? self.stream->getPosition() : whence == SEEK_END ? self.size : 0;
 
-    // Offsets come from the file's own fields; keep the sum from overflowing.
-    const auto target = juce::jlimit ((juce::int64) 0, self.size, (juce::int64) juce::jlimit ((sf_count_t) -self.size - 1,
-                                                                                              (sf_count_t) self.size + 1, offset) + base);
-    self.stream->setPosition (target);
+    // Offsets come from the file's own fields: limit them before adding so that no sum overflows.
+    const auto target = base + juce::jlimit ((sf_count_t) -self.size, (sf_count_t) self.size, offset);
+    self.stream->setPosition (juce::jlimit ((juce::int64) 0, self.size, target));
     return self.stream->getPosition();
 }
 
