@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <vector>
 
 using namespace tarvik::test;
 
@@ -64,18 +65,30 @@ TEST_F (StoppedRender, BySigintOrSigtermRemovesItsTemporaryFileAndExitsWithTheSh
     // Ten minutes of audio: long enough that the signal lands mid-render on any machine.
     const auto input = writeInput (600.0);
 
-    for (const auto& [signal, status] : { std::pair { SIGINT, 130 }, std::pair { SIGTERM, 143 } })
+    // Twice: the second signal ends the program at once, wherever the first left it.
+    const struct
     {
-        SCOPED_TRACE (signal);
+        const char* name;
+        std::vector<int> signals;
+        int status;
+    } cases[] = { { "SIGINT", { SIGINT }, 130 }, { "SIGTERM", { SIGTERM }, 143 }, { "SIGINT twice", { SIGINT, SIGINT }, 130 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
         const auto errors = scratch.file ("errors.txt");
         SpawnedProcess render ({ renderTool().getFullPathName(), input.getFullPathName(), "-o", output().getFullPathName(), "--quiet" },
                                errors);
         ASSERT_TRUE (render.started());
         ASSERT_TRUE (temporaryFileAppears());
 
-        render.signal (signal);
-        EXPECT_EQ (render.wait(), status) << errors.loadFileAsString();
-        EXPECT_EQ (juce::StringArray::fromLines (errors.loadFileAsString().trimEnd()).size(), 1) << errors.loadFileAsString();
+        for (const auto signal : c.signals)
+            render.signal (signal);
+
+        EXPECT_EQ (render.wait(), c.status) << errors.loadFileAsString();
+        // One line, unless the second signal cut the program short before it could write it.
+        const auto lines = juce::StringArray::fromLines (errors.loadFileAsString().trimEnd()).size();
+        EXPECT_TRUE (lines == 1 || (lines == 0 && c.signals.size() > 1)) << errors.loadFileAsString();
         expectOnlyTheEarlierOutput();
     }
 }
