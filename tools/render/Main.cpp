@@ -127,7 +127,8 @@ void checkFreeSpace (const juce::File& output, const Input& input)
     const auto needed = input.source->getTotalLength() * input.channels * (juce::int64) sizeof (float) + headerBytes;
     const auto available = output.getParentDirectory().getBytesFreeOnVolume();
 
-    if (needed > available)
+    // 0 is also what the framework says when it cannot ask; a write that fails still stops the render.
+    if (available > 0 && needed > available)
         throw Failure { "the output needs " + juce::File::descriptionOfSizeInBytes (needed) + " but "
                         + output.getParentDirectory().getFullPathName() + " has "
                         + juce::File::descriptionOfSizeInBytes (available) + " free" };
