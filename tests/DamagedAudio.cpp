@@ -2,6 +2,7 @@
 #include "DamagedAudio.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace tarvik::test
 {

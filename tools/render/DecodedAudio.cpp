@@ -3,6 +3,8 @@
 
 #include "SndfileStream.h"
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tarvik::render

@@ -2,6 +2,7 @@
 #include "SndfileStream.h"
 
 #include <climits>
+#include <cstring>
 
 namespace tarvik::render
 {
