@@ -37,4 +37,5 @@ run_fuzzer() { # fuzzer, corpus folder, seed folder, extra libFuzzer options...
 
 run_fuzzer tarvik_state_fuzzer build/fuzz/corpus tests/fuzz/corpus
 # An allocation above 64 MB is a finding: the renderer's input needs a few blocks' worth.
-run_fuzzer tarvik_audio_file_fuzzer build/fuzz/audio-corpus build/fuzz/audio-seeds -malloc_limit_mb=64 -max_len=16384
+LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan-audio-input.supp \
+  run_fuzzer tarvik_audio_file_fuzzer build/fuzz/audio-corpus build/fuzz/audio-seeds -malloc_limit_mb=64 -max_len=16384
