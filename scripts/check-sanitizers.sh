@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The reliability checks, after the plain test suite: the tests under AddressSanitizer +
 # UndefinedBehaviorSanitizer with LeakSanitizer, the tests under ThreadSanitizer, and a bounded
-# run of the fuzzer.
-#   bash scripts/check-sanitizers.sh [fuzz seconds, default 60]
+# run of each fuzzer (state and processing; the renderer's audio file input).
+#   bash scripts/check-sanitizers.sh [fuzz seconds per fuzzer, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

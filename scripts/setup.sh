@@ -7,6 +7,8 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache juce-modules-source
   libflac-dev libogg-dev libvorbis-dev
+  # the renderer's audio input
+  libsndfile1-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the Windows build's libpng subset, tested natively against libpng

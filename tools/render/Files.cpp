@@ -1,31 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Files.h"
 
+#include "DecodedAudio.h"
+#include "Interruption.h"
+
 namespace tarvik::render
 {
+namespace
+{
+OpenedInput refusal (const juce::String& line)
+{
+    return { nullptr, line, {} };
+}
+} // namespace
+
 OpenedInput openInput (const juce::File& file)
 {
+    const auto name = file.getFullPathName();
+
     if (file.isDirectory())
-        return { nullptr, "the input is a directory, not an audio file: " + file.getFullPathName() };
+        return refusal ("the input is a directory, not an audio file: " + name);
 
     if (! file.existsAsFile())
-        return { nullptr, "input file not found: " + file.getFullPathName() };
+        return refusal ("input file not found: " + name);
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (file.getSize() == 0)
+        return refusal (name + " is empty");
 
-    if (reader == nullptr)
-        return { nullptr, "cannot read " + file.getFullPathName() + " as WAV, AIFF, FLAC or Ogg Vorbis audio" };
+    auto stream = std::make_unique<juce::FileInputStream> (file);
 
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return { nullptr, file.getFullPathName() + " has " + juce::String (reader->numChannels)
-                              + " channels; the plug-in takes mono or stereo" };
+    if (stream->failedToOpen())
+        return refusal ("cannot open " + name + ": " + stream->getStatus().getErrorMessage());
 
-    if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
-        return { nullptr, file.getFullPathName() + " holds no audio" };
+    auto audio = decodeAudio (std::move (stream));
 
-    return { std::move (reader), {} };
+    if (audio.reader == nullptr)
+        return refusal ("cannot read " + name + ": " + audio.error);
+
+    if (audio.reader->lengthInSamples <= 0)
+        return refusal (name + " holds no audio");
+
+    auto note = lengthNote (audio, file.getSize());
+    return { std::move (audio.reader), {}, std::move (note) };
 }
 
 WavOutput::WavOutput (const juce::File& targetIn, double sampleRate, int channels) : target (targetIn)
@@ -33,24 +49,37 @@ WavOutput::WavOutput (const juce::File& targetIn, double sampleRate, int channel
     if (! target.getParentDirectory().createDirectory())
         return;
 
+    // Registered before the file exists, so that no moment leaves it unknown to the handler.
     temporary = std::make_unique<juce::TemporaryFile> (target);
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary->getFile());
+    interruption::setTemporaryFile (temporary->getFile());
+    auto fileStream = std::make_unique<juce::FileOutputStream> (temporary->getFile());
 
-    if (! stream->openedOk())
+    if (! fileStream->openedOk())
         return;
 
     juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
+    writer.reset (wav.createWriterFor (fileStream.get(), sampleRate, (unsigned int) channels, 32, {}, 0));
 
     if (writer != nullptr)
-        stream.release(); // the writer owns it now
+        stream = fileStream.release(); // the writer owns it now
 }
 
-WavOutput::~WavOutput() = default;
+WavOutput::~WavOutput()
+{
+    writer.reset();
+    temporary.reset(); // removes the file unless commit() moved it into place
+    interruption::setTemporaryFile ({});
+}
 
 bool WavOutput::write (const juce::AudioBuffer<float>& buffer)
 {
-    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples())
+           && stream->getStatus().wasOk();
+}
+
+juce::String WavOutput::getError() const
+{
+    return stream != nullptr && stream->getStatus().failed() ? stream->getStatus().getErrorMessage() : juce::String();
 }
 
 bool WavOutput::commit()
@@ -58,7 +87,18 @@ bool WavOutput::commit()
     if (writer == nullptr)
         return false;
 
-    writer.reset(); // finishes the header and closes the file
+    // The flush writes the header and syncs the file: a full disk shows here at the latest, while
+    // the stream can still tell; the writer's destructor would swallow it.
+    if (! writer->flush())
+        return false;
+
+    stream->flush();
+
+    if (stream->getStatus().failed())
+        return false;
+
+    writer.reset();
+    stream = nullptr;
     return temporary->overwriteTargetFileWithTemporary();
 }
 

@@ -7,6 +7,7 @@
 #include "FactoryPresetFiles.h"
 #include "FactoryPresets.h"
 #include "HostState.h"
+#include "Interruption.h"
 #include "Options.h"
 #include "Plot.h"
 #include "PluginHosting.h"
@@ -16,6 +17,7 @@
 #include "Riff.h"
 #include "TransferCurve.h"
 
+#include <csignal>
 #include <iostream>
 #include <limits>
 
@@ -64,6 +66,9 @@ Input openSource (const Options& options)
     if (options.rate && *options.rate != opened.reader->sampleRate)
         throw Failure { "--rate sets the built-in riff's rate; " + options.input.getFileName() + " is at "
                             + juce::String (opened.reader->sampleRate) + " Hz and is rendered at that rate", 2 };
+
+    if (opened.note.isNotEmpty())
+        std::cerr << "tarvik-render: " << opened.note << "\n";
 
     input.reader = std::move (opened.reader);
     input.sampleRate = input.reader->sampleRate;
@@ -117,6 +122,33 @@ struct SignalSummaries
     SpectrumAverage inputSpectrum, outputSpectrum;
 };
 
+Failure writeFailure (const juce::File& file, const WavOutput& output)
+{
+    const auto reason = output.getError();
+    return { "cannot write " + file.getFullPathName() + (reason.isNotEmpty() ? ": " + reason : juce::String()) };
+}
+
+void stopIfInterrupted()
+{
+    if (const auto signal = interruption::pendingSignal(); signal != 0)
+        throw Failure { juce::String ("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM")
+                            + "; no output written", 128 + signal };
+}
+
+/** Refuses before rendering when the output cannot fit on its file system. */
+void checkFreeSpace (const juce::File& output, const Input& input)
+{
+    constexpr juce::int64 headerBytes = 4096;
+    const auto needed = input.source->getTotalLength() * input.channels * (juce::int64) sizeof (float) + headerBytes;
+    const auto available = output.getParentDirectory().getBytesFreeOnVolume();
+
+    // 0 is also what the framework says when it cannot ask; a write that fails still stops the render.
+    if (available > 0 && needed > available)
+        throw Failure { "the output needs " + juce::File::descriptionOfSizeInBytes (needed) + " but "
+                        + output.getParentDirectory().getFullPathName() + " has "
+                        + juce::File::descriptionOfSizeInBytes (available) + " free" };
+}
+
 /** Loads the plug-in, renders the whole input through it into the output (if any) and the
     summaries; returns the plug-in's format name. */
 juce::String renderInto (const Options& options, const juce::String& pluginLocation, Input& input, WavOutput* output,
@@ -144,20 +176,19 @@ juce::String renderInto (const Options& options, const juce::String& pluginLocat
 
     const auto total = input.source->getTotalLength();
     ProgressBar progress (total, input.sampleRate, ProgressBar::isWanted (total, input.sampleRate, options.quiet));
-    bool written = true;
 
     renderThrough (plugin, *input.source, input.channels, options.blockSize,
                    [&] (const auto& in, const auto& out)
                    {
-                       written = (output == nullptr || output->write (out)) && written;
+                       stopIfInterrupted();
+
+                       if (output != nullptr && ! output->write (out))
+                           throw writeFailure (options.output, *output);
 
                        if (summaries != nullptr)
                            summaries->add (in, out);
                    },
                    [&] (juce::int64 done) { progress.update (done); });
-
-    if (! written)
-        throw Failure { "cannot write " + options.output.getFullPathName() };
 
     plugin.releaseResources();
     return plugin.getPluginDescription().pluginFormatName;
@@ -238,6 +269,7 @@ void run (const Options& options)
     auto input = openSource (options);
     const auto pluginLocation = options.plugin.isNotEmpty() ? options.plugin : defaultPluginOrFail();
 
+    checkFreeSpace (options.output, input);
     WavOutput output (options.output, input.sampleRate, input.channels);
 
     if (! output.isOpen())
@@ -277,8 +309,10 @@ void run (const Options& options)
         addPicture (options.snapshot, snapshotEditor (&chunk), "the plug-in's editor");
     }
 
+    stopIfInterrupted();
+
     if (! output.commit())
-        throw Failure { "cannot write " + options.output.getFullPathName() };
+        throw writeFailure (options.output, output);
 
     std::cout << options.output.getFullPathName() << "\n";
 
@@ -332,6 +366,7 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI framework;
+    interruption::install();
 
     try
     {

@@ -231,7 +231,7 @@ juce::String usage()
 {
     return R"(Usage: tarvik-render [INPUT] -o OUTPUT.wav [options]
 
-Renders INPUT (WAV, AIFF, FLAC or Ogg Vorbis; default: a built-in plucked-guitar riff) through
+Renders INPUT (WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3; default: a built-in plucked-guitar riff) through
 the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample rate.
 
   -o, --output FILE      the WAV file to write
@@ -257,8 +257,9 @@ the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample ra
   --version              the version and the licence
 
 Exit status: 0 when the files are written, 2 for unusable arguments, 1 when the render cannot
-be done (unreadable input, a plug-in that does not load, a file that cannot be written). Existing
-files are replaced only once the render and the pictures are complete.
+be done (unreadable input, a plug-in that does not load, a file that cannot be written), 130 or
+143 when SIGINT or SIGTERM stopped it. Existing files are replaced only once the render and the
+pictures are complete; an input is rendered as far as its audio decodes, whatever its header claims.
 )";
 }
 } // namespace tarvik::render
