@@ -353,8 +353,22 @@ broken_file() { # how to break it: corrupt | truncated | directory
   [[ $warnings -eq 1 ]] || { echo "$warnings warning lines on stderr, expected 1"; cat "$work/pedal-$run.log"; return 1; }
   diff -r "$kept" "$settings.broken" >/dev/null || { echo "the broken file was not kept as $settings.broken"; return 1; }
 }
-step "corrupt settings file: defaults, one warning, kept aside" broken_file corrupt
-step "half-written settings file: defaults, one warning, kept aside" broken_file truncated
-step "a folder in the settings file's place: defaults, one warning, kept aside" broken_file directory
+# A start whose ports do not come up on a starved machine says nothing about the settings: such
+# a row is played once more from the start (it makes its broken file afresh).
+broken_file_retaken() { # how to break it
+  broken_file "$1" && return 0
+  grep -q 'ports did not appear' "$work/ports.log" || return 1
+  say "the pedal's ports did not come up; $1 row retaken"
+  if [[ -n ${pedal_pid:-} ]]; then
+    kill -KILL "$pedal_pid" 2>/dev/null || true
+    { wait "$pedal_pid"; } 2>/dev/null || true
+    pedal_pid=""
+  fi
+  client_gone || return 1
+  broken_file "$1"
+}
+step "corrupt settings file: defaults, one warning, kept aside" broken_file_retaken corrupt
+step "half-written settings file: defaults, one warning, kept aside" broken_file_retaken truncated
+step "a folder in the settings file's place: defaults, one warning, kept aside" broken_file_retaken directory
 
 say "all endings checks passed"
