@@ -223,14 +223,15 @@ int effect (const Options& options)
     if (take.cycleStarts.empty())
         return fail ("the server ran no cycles for the rig within a minute");
 
-    // The reference replays the pedal's whole run, from its preparation on, so the whole run is
-    // the take: an xrun since the rig came up (before the pedal's ports did) spoils it. And the
-    // reference starts from silence, so once the pedal has heard a take, a second one on the same
-    // run cannot be judged: a spoilt take asks the caller for a freshly started pedal.
-    if (rig.xrunCount() > 0)
+    // The reference replays the pedal's whole run from its preparation on. Before the take the
+    // pedal hears only silence, so what an xrun there can change is how many blocks it processed,
+    // and the search below tries every count: such a run is still judged. An xrun during the take
+    // spoils it; and the reference starts from silence, so once the pedal has heard a take, a
+    // second one on the same run cannot be judged: a spoilt take asks for a freshly started pedal.
+    if (take.xruns > 0)
     {
-        std::cout << "effect: the pedal's run saw " << rig.xrunCount() << " xruns (" << take.xruns
-                  << " during the take); retake on a freshly started pedal" << std::endl;
+        std::cout << "effect: the take saw " << take.xruns << " xruns (" << rig.xrunCount()
+                  << " in the pedal's run); retake on a freshly started pedal" << std::endl;
         return exitRetakeOnAFreshPedal;
     }
 
@@ -241,6 +242,12 @@ int effect (const Options& options)
     auto radius = (int) options.number ("--radius", (float) estimate + 200.0f);
     auto match = findWarmUpBlocks (take, options.pedal(), rate, period, estimate, radius);
 
+    if (match.blocksBefore < 0 && rig.xrunCount() > 0)
+    {
+        std::cout << "effect: no warm-up count matches after " << rig.xrunCount()
+                  << " xruns before the take; retake on a freshly started pedal" << std::endl;
+        return exitRetakeOnAFreshPedal;
+    }
     if (match.blocksBefore < 0)
         return fail ("effect on: no warm-up count from 0 to " + std::to_string (estimate + radius)
                      + " matches bit for bit in an xrun-free take; closest " + std::to_string (match.closestBlocksBefore)
@@ -249,7 +256,8 @@ int effect (const Options& options)
     std::cout << "effect: " << take.output.front().size() << " samples x " << JackRig::numChannels
               << " channels bit-exact against the in-process processor after " << match.blocksBefore
               << " blocks since preparation (estimate from the ports' appearance " << estimate << ", "
-              << match.candidatesTried << " candidates tried; xrun-free take)" << std::endl;
+              << match.candidatesTried << " candidates tried; xrun-free take, " << rig.xrunCount()
+              << " xruns before it)" << std::endl;
     return 0;
 }
 
