@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The built LV2 bundle's description as LV2 hosts read it: through lilv, with the LV2
-// specifications installed on the system and no other plug-ins, whatever else is installed.
+// vocabularies installed on the system and no other plug-ins, whatever else is installed.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
@@ -16,10 +16,10 @@ constexpr const char* pluginUri = "https://www.quillfen.com/plugins/tarvik";
 constexpr const char* lv2 = "http://lv2plug.in/ns/lv2core#";
 constexpr const char* doap = "http://usefulinc.com/ns/doap#";
 
-/** The specification bundles of the vocabularies the plug-in's description uses. Loaded by name:
+/** The bundles of the LV2 vocabularies the plug-in's description uses. Loaded by name:
     the folder that holds them is also where Debian's plug-in packages (and Tarvik's own) install
     their bundles, and none of those may be counted. */
-const char* const specificationBundles[] = { "core.lv2", "atom.lv2", "buf-size.lv2", "midi.lv2", "options.lv2",
+const char* const vocabularyBundles[] = { "core.lv2", "atom.lv2", "buf-size.lv2", "midi.lv2", "options.lv2",
                                              "parameters.lv2", "patch.lv2", "port-groups.lv2", "port-props.lv2",
                                              "presets.lv2", "resize-port.lv2", "state.lv2", "time.lv2", "ui.lv2",
                                              "units.lv2", "urid.lv2" };
@@ -34,27 +34,27 @@ void loadBundle (LilvWorld* world, const std::filesystem::path& bundle)
     lilv_node_free (uri);
 }
 
-/** A lilv world holding `bundle` and the specification bundles from `specifications` only. */
-LilvWorld* makeWorld (const std::filesystem::path& bundle, const std::filesystem::path& specifications)
+/** A lilv world holding `bundle` and the vocabulary bundles from `vocabularies` only. */
+LilvWorld* makeWorld (const std::filesystem::path& bundle, const std::filesystem::path& vocabularies)
 {
     auto* world = lilv_world_new();
 
-    for (const auto* name : specificationBundles)
-        loadBundle (world, specifications / name);
+    for (const auto* name : vocabularyBundles)
+        loadBundle (world, vocabularies / name);
 
     loadBundle (world, bundle);
-    // What lilv_world_load_all does after finding the bundles: read the specifications' data,
+    // What lilv_world_load_all does after finding the bundles: read the vocabularies' data,
     // which gives the plug-in classes their hierarchy and labels.
     lilv_world_load_specifications (world);
     lilv_world_load_plugin_classes (world);
     return world;
 }
 
-/** One lilv world that sees the build tree's bundle and the system's LV2 specifications only. */
+/** One lilv world that sees the build tree's bundle and the system's LV2 vocabularies only. */
 class Lv2Description : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { world = makeWorld (TARVIK_LV2_BUNDLE, TARVIK_LV2_SPECIFICATIONS); }
+    static void SetUpTestSuite() { world = makeWorld (TARVIK_LV2_BUNDLE, TARVIK_LV2_VOCABULARIES); }
 
     static void TearDownTestSuite()
     {
@@ -150,9 +150,9 @@ TEST_F (Lv2Description, CarriesVersionOneZeroZero)
     lilv_node_free (release);
 }
 
-TEST (Lv2DescriptionWorld, CountsNoPluginInstalledBesideTheSpecifications)
+TEST (Lv2DescriptionWorld, CountsNoPluginInstalledBesideTheVocabularies)
 {
-    // A folder laid out as /usr/lib/lv2 is on a musician's machine: the specifications, another
+    // A folder laid out as /usr/lib/lv2 is on a musician's machine: the vocabularies, another
     // maker's plug-in and an older copy of this one.
     struct Scratch
     {
@@ -162,8 +162,8 @@ TEST (Lv2DescriptionWorld, CountsNoPluginInstalledBesideTheSpecifications)
     const auto& folder = scratch.path;
     std::filesystem::create_directories (folder);
 
-    for (const auto* name : specificationBundles)
-        std::filesystem::create_directory_symlink (std::filesystem::path (TARVIK_LV2_SPECIFICATIONS) / name, folder / name);
+    for (const auto* name : vocabularyBundles)
+        std::filesystem::create_directory_symlink (std::filesystem::path (TARVIK_LV2_VOCABULARIES) / name, folder / name);
 
     std::filesystem::copy (TARVIK_LV2_BUNDLE, folder / "Tarvik.lv2");
     std::filesystem::create_directory (folder / "other.lv2");

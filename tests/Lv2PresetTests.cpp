@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 bundle's factory presets as LV2 hosts see them: listed and labelled through lilv (with
-// the build tree's bundle and the LV2 specifications' bundles only), and applied through the
+// the build tree's bundle and the LV2 vocabulary bundles only), and applied through the
 // framework's LV2 host, which offers a plug-in's presets as its programs and restores them
 // through lilv.
 #include "FactoryPresets.h"
@@ -20,7 +20,7 @@ namespace
 {
 constexpr auto pluginUri = "https://www.quillfen.com/plugins/tarvik";
 
-/** A lilv world that has read the build tree's bundle and the specifications it refers to. */
+/** A lilv world that has read the build tree's bundle and the vocabularies it refers to. */
 class Lv2World
 {
 public:
@@ -28,10 +28,10 @@ public:
     {
         loadBundle (test::builtLv2Bundle());
 
-        for (const auto* specification : { "core", "presets", "state", "urid", "options", "buf-size", "atom",
+        for (const auto* vocabulary : { "core", "presets", "state", "urid", "options", "buf-size", "atom",
                                            "port-groups", "port-props", "units", "ui", "parameters" })
         {
-            const auto bundle = juce::File (TARVIK_LV2_SPECIFICATIONS).getChildFile (juce::String (specification) + ".lv2");
+            const auto bundle = juce::File (TARVIK_LV2_VOCABULARIES).getChildFile (juce::String (vocabulary) + ".lv2");
             if (bundle.isDirectory())
                 loadBundle (bundle);
         }
