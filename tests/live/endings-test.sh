@@ -26,18 +26,6 @@ start_pedal() { # extra env options...
   pedal_pid=$!
 }
 
-step() { # description, command...
-  local start=$SECONDS
-  "${@:2}" || die "$1"
-  say "$1 ($((SECONDS - start)) s)"
-}
-
-expect_settings() { # expected show-settings line
-  local got
-  got=$("$rig" show-settings) || { echo "$got"; return 1; }
-  [[ $got == "$1" ]] || { echo "settings: expected '$1', got '$got'"; return 1; }
-}
-
 # --- The command line and the display: one line, an exit status, no window -----------------
 
 expect_run() { # expected status, expected stdout pattern, expected stderr pattern, args...

@@ -25,6 +25,20 @@ cleanup() {
 trap cleanup EXIT
 
 say() { echo "live: $*"; }
+
+# Runs one check; its description is printed with its time, or the test dies with it.
+step() { # description, command...
+  local start=$SECONDS
+  "${@:2}" || die "$1"
+  say "$1 ($((SECONDS - start)) s)"
+}
+
+expect_settings() { # expected show-settings line
+  local got
+  got=$("$rig" show-settings) || { echo "$got"; return 1; }
+  [[ $got == "$1" ]] || { echo "settings: expected '$1', got '$got'"; return 1; }
+}
+
 die() {
   echo "live: FAILED: $*"
   for log in "$work"/*.log; do echo "--- ${log##*/}"; tail -n 20 "$log"; done

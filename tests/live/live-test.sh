@@ -19,18 +19,6 @@ period=256
 
 source "$(dirname "$0")/live-common.sh"
 
-step() { # description, command...
-  local start=$SECONDS
-  "${@:2}" || die "$1"
-  say "$1 ($((SECONDS - start)) s)"
-}
-
-expect_settings() { # expected show-settings line
-  local got
-  got=$("$rig" show-settings) || { echo "$got"; return 1; }
-  [[ $got == "$1" ]] || { echo "settings: expected '$1', got '$got'"; return 1; }
-}
-
 takes=${TARVIK_LIVE_TAKES:-5}
 bypass() { "$rig" bypass --takes "$takes"; }
 
