@@ -80,6 +80,10 @@ int fill (const std::vector<EncodedPicture>& pictures, unsigned threads, const D
     if (missing.empty())
         return 0;
 
+    // Largest first, so that no thread is left with a large picture while the others idle.
+    std::stable_sort (missing.begin(), missing.end(),
+                      [] (const EncodedPicture* a, const EncodedPicture* b) { return a->size > b->size; });
+
     std::vector<juce::Image> decoded (missing.size());
     decodeOnThreads (missing, decoded, std::min<size_t> (threads, missing.size()), decode);
 

@@ -362,7 +362,9 @@ TEST (Processing, NonFiniteInputIsSilencedAndDoesNotPoisonLaterBlocks)
                 }
 
             if (b == 3)
+            {
                 EXPECT_GT (loudest, 0.1f) << "the chain runs again after the bad block";
+            }
         }
     }
 }

@@ -60,13 +60,13 @@ TEST_F (EditorSnapshot, PedalPictureCoversItsRectangleAndTheBackgroundShowsAroun
     // The picture spans x 21.28 to 222.72 and y 23 to 369: pixel pairs across each of its
     // edges, then the margins.
     const juce::Point<int> insideEdges[] { { 122, 23 }, { 122, 368 }, { 22, 200 }, { 221, 200 } };
-    const juce::Point<int> background[] { { 122, 22 }, { 122, 369 }, { 20, 200 }, { 223, 200 },
+    const juce::Point<int> margins[] { { 122, 22 }, { 122, 369 }, { 20, 200 }, { 223, 200 },
                                           { 5, 200 }, { 240, 200 }, { 122, 5 }, { 12, 375 } };
 
     for (auto p : insideEdges)
         EXPECT_GT (difference (snapshot.getPixelAt (p.x, p.y), backgroundAlone.getPixelAt (p.x, p.y)), 15) << p.toString();
 
-    for (auto p : background)
+    for (auto p : margins)
         EXPECT_LE (difference (snapshot.getPixelAt (p.x, p.y), backgroundAlone.getPixelAt (p.x, p.y)), 2) << p.toString();
 
     // Flat areas of the picture, where scaling keeps the colour: red body at both sides, name

@@ -60,7 +60,9 @@ std::unique_ptr<juce::AudioPluginInstance> clearedVst3()
 {
     auto plugin = test::loadBuiltVst3 (rate, blockSize);
     if (plugin != nullptr)
+    {
         EXPECT_EQ (render::prepareForRender (*plugin, 2, rate, blockSize, host::makeStateChunk (0, 0, 0, false)), "");
+    }
     return plugin;
 }
 

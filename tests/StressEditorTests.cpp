@@ -37,7 +37,9 @@ TEST (Stress, HundredEditorOpenCloseCyclesLeaveNoEditorAndNoLeak)
 
             // Painting loads and scales the artwork; every tenth cycle is enough to cover it.
             if (n % 10 == 0)
+            {
                 EXPECT_TRUE (open.editor().createComponentSnapshot (open.editor().getLocalBounds()).isValid());
+            }
 
             block.clear();
             processor.processBlock (block, midi);

@@ -80,7 +80,7 @@ juce::Image halved (const juce::Image& image)
         {
             int sums[3] {};
 
-            for (const auto [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
+            for (const auto& [dx, dy] : { std::pair { 0, 0 }, { 1, 0 }, { 0, 1 }, { 1, 1 } })
             {
                 const auto p = image.getPixelAt (2 * x + dx, 2 * y + dy);
                 sums[0] += p.getRed(), sums[1] += p.getGreen(), sums[2] += p.getBlue();
