@@ -9,8 +9,8 @@ constexpr int pollMilliseconds = 100;
 constexpr juce::uint32 longestUnsavedMilliseconds = 2000;
 } // namespace
 
-SettingsKeeper::SettingsKeeper (juce::StandalonePluginHolder& h, juce::PropertiesFile& s)
-    : holder (h), settings (s)
+SettingsKeeper::SettingsKeeper (juce::StandalonePluginHolder& h, juce::PropertiesFile& s, const juce::Component& w)
+    : holder (h), settings (s), window (w)
 {
     startTimer (pollMilliseconds);
 }
@@ -21,6 +21,10 @@ void SettingsKeeper::copySettings()
 {
     holder.savePluginState();
     holder.saveAudioDeviceState();
+
+    // The keys the framework's window writes when it closes and reads when it opens.
+    settings.setValue ("windowX", window.getX());
+    settings.setValue ("windowY", window.getY());
 }
 
 void SettingsKeeper::saveNow()

@@ -21,7 +21,7 @@ void StandaloneApp::initialise (const juce::String&)
         settings, false);
     mainWindow->setVisible (true);
 
-    keeper = std::make_unique<SettingsKeeper> (*mainWindow->pluginHolder, *settings);
+    keeper = std::make_unique<SettingsKeeper> (*mainWindow->pluginHolder, *settings, *mainWindow);
 
     // The framework has put its own Ctrl-C handler in place by now (one that quits without
     // saving the pedal); ours replaces it.

@@ -4,7 +4,7 @@
 # jackd (dummy backend), with its settings file in a temporary $HOME. Checks the command line
 # and a missing display (no window, no display needed), the first start choosing JACK, a table
 # of endings (window closed, SIGTERM, SIGINT, SIGHUP, SIGKILL a while after the last change,
-# SIGINT twice), kills in the middle of settings writes, and broken settings files.
+# SIGINT twice), the window's position after a kill, kills in the middle of settings writes, and broken settings files.
 # Knobs and switch are changed through the real window: xdotool drags the drive knob and
 # clicks the footswitch as a player's mouse would.
 #   endings-test.sh STANDALONE RIG SETTINGS_WRITER
@@ -213,6 +213,26 @@ step "ending: SIGTERM -> exit 0, everything back" ending sigterm TERM 0 0
 step "ending: SIGINT -> exit 0, everything back" ending sigint INT 0 0
 step "ending: SIGHUP -> exit 0, everything back" ending sighup HUP 0 0
 step "ending: SIGKILL 1.2 s after the last change -> everything back" ending sigkill KILL 1.2 137
+
+# The window's position is kept like the rest: moved, and killed 1.2 s later, the pedal opens
+# where it was moved to.
+window_moved_then_killed() {
+  local id x y
+  start_on_known_settings || return 1
+  window_geometry || { echo "no pedal window"; return 1; }
+  id=$(xdotool search --limit 1 --name '^Tarvik$' | head -n 1)
+  x=$((wx + 37)) y=$((wy + 23))
+  xdotool windowmove "$id" $x $y
+  sleep 1.2
+  kill -s KILL "$pedal_pid"
+  ended_with 137 || return 1
+  start_pedal
+  pedal_up || return 1
+  window_geometry || { echo "no pedal window after the restart"; return 1; }
+  [[ $wx -eq $x && $wy -eq $y ]] || { echo "the window opened at $wx,$wy, not where it was moved to ($x,$y)"; return 1; }
+  close_pedal
+}
+step "window moved, SIGKILL 1.2 s later -> opens where it was moved to" window_moved_then_killed
 
 # Ctrl-C twice: the second, while the first quit is saving and closing the device (about 50 ms
 # here), ends the program at once by the signal's default action. The second is sent as soon
