@@ -96,18 +96,7 @@ pedal_up() {
 }
 
 ended_with() { # expected exit status; waits up to 20 s for the standalone to end
-  for _ in $(seq 200); do
-    kill -0 "$pedal_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pedal_pid" 2>/dev/null; then
-    echo "the standalone did not end within 20 s"
-    return 1
-  fi
-  local status=0
-  { wait "$pedal_pid"; } 2>/dev/null || status=$?
-  pedal_pid=""
-  [[ $status -eq $1 ]] || { echo "the standalone exited with $status, expected $1"; return 1; }
+  pedal_ends_with "$1" "the signal" || return 1
   client_gone
 }
 

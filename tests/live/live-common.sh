@@ -88,21 +88,26 @@ start_pedal() {
   pedal_pid=$!
 }
 
-# Closes the window as a user would and expects a clean exit within 20 s.
-close_pedal() {
-  "$rig" close-window --title Tarvik --wait 20 || return 1
+# Waits up to 20 s for the standalone to end, and expects its exit status.
+pedal_ends_with() { # expected exit status, what it ended after (for the message)
   for _ in $(seq 200); do
     kill -0 "$pedal_pid" 2>/dev/null || break
     sleep 0.1
   done
   if kill -0 "$pedal_pid" 2>/dev/null; then
-    echo "the standalone did not quit within 20 s of its window closing"
+    echo "the standalone did not end within 20 s of $2"
     return 1
   fi
-  local rc=0
-  wait "$pedal_pid" || rc=$?
+  local status=0
+  { wait "$pedal_pid"; } 2>/dev/null || status=$?
   pedal_pid=""
-  [[ $rc -eq 0 ]] || { echo "the standalone exited with $rc"; return 1; }
+  [[ $status -eq $1 ]] || { echo "the standalone exited with $status after $2, expected $1"; return 1; }
+}
+
+# Closes the window as a user would and expects a clean exit within 20 s.
+close_pedal() {
+  "$rig" close-window --title Tarvik --wait 20 || return 1
+  pedal_ends_with 0 "its window closing"
 }
 
 # CPU time (user + system) of a process so far, in clock ticks.
