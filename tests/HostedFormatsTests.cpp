@@ -3,6 +3,7 @@
 // state through the host, and the host's Bypass parameter.
 #include "HostState.h"
 #include "PluginHosting.h"
+#include "PluginSearch.h"
 #include "Render.h"
 #include "RenderTestSupport.h"
 #include "TestHosting.h"
@@ -10,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <link.h>
 
 using namespace tarvik::test;
@@ -107,29 +111,96 @@ juce::Array<juce::File> loadedTarvikBinaries()
     return binaries;
 }
 
-TEST_P (HostedFormat, LoadsTheBuildTreesBinaryWhenAnotherTarvikIsInstalledUnderHome)
+/** Sets an environment variable until the end of the scope. */
+class ScopedVariable
 {
-    // Older copies where a user (or scripts/main.sh from another checkout) installs them. The
-    // system folders are not ours to write; the crowded-machine pass installs the package there.
-    ScratchDirectory scratch;
+public:
+    ScopedVariable (const char* nameIn, const juce::String& value) : name (nameIn)
+    {
+        if (const auto* old = std::getenv (name))
+            previous = old;
+
+        setenv (name, value.toRawUTF8(), 1);
+    }
+
+    ~ScopedVariable()
+    {
+        if (previous.has_value())
+            setenv (name, previous->c_str(), 1);
+        else
+            unsetenv (name);
+    }
+
+private:
+    const char* name;
+    std::optional<std::string> previous;
+};
+
+/** Loads `bundle` while copies of both formats lie under HOME, then checks that every Tarvik
+    binary in the process is the build tree's. Older copies are where a user (or scripts/main.sh
+    from another checkout) installs them; the system folders are not ours to write, but the
+    crowded-machine pass installs the package there. */
+void expectOnlyTheBuildTreesBinaryLoaded (const juce::File& bundle, const ScratchDirectory& scratch)
+{
     const auto home = scratch.file ("home");
     ASSERT_TRUE (builtLv2Bundle().copyDirectoryTo (home.getChildFile (".lv2/Tarvik.lv2")));
     ASSERT_TRUE (builtVst3Bundle().copyDirectoryTo (home.getChildFile (".vst3/Tarvik.vst3")));
-    const auto* realHome = std::getenv ("HOME");
-    const juce::String previousHome (realHome != nullptr ? realHome : "");
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    auto hosted = load (GetParam().bundle());
-    setenv ("HOME", previousHome.toRawUTF8(), 1);
+    std::unique_ptr<Hosted> hosted;
+    {
+        const ScopedVariable userHome ("HOME", home.getFullPathName());
+        hosted = load (bundle);
+    }
     ASSERT_NE (hosted, nullptr);
 
-    EXPECT_TRUE (render::isBinaryFromBundleLoaded (GetParam().bundle()));
+    EXPECT_TRUE (render::isBinaryFromBundleLoaded (bundle));
     const juce::File buildTree (std::filesystem::weakly_canonical (TARVIK_LV2_BUNDLE).parent_path().parent_path().string());
     for (const auto& binary : loadedTarvikBinaries())
         EXPECT_TRUE (binary.isAChildOf (buildTree)) << binary.getFullPathName() << " is not from " << buildTree.getFullPathName();
 }
 
+TEST_P (HostedFormat, LoadsTheBuildTreesBinaryWhenAnotherTarvikIsInstalledUnderHome)
+{
+    ScratchDirectory scratch;
+    expectOnlyTheBuildTreesBinaryLoaded (GetParam().bundle(), scratch);
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, HostedFormat, ::testing::ValuesIn (formats), tarvik::test::caseName<FormatCase>);
+
+TEST (HostedLv2, LoadsTheBuildTreesBinaryWhenTemporaryFilesLieAfterTheSystemFolders)
+{
+    // The LV2 host's private search path lies in the temporary directory. Were two copies of the
+    // plug-in both known to the LV2 library, it would take the one whose path sorts first for the
+    // DSP, and pick the UI's by memory address; /var/tmp sorts after /usr/lib/lv2.
+    const juce::File varTmp ("/var/tmp");
+    if (! varTmp.isDirectory())
+        GTEST_SKIP() << "no /var/tmp";
+
+    std::optional<ScopedVariable> temporary (std::in_place, "TMPDIR", varTmp.getFullPathName());
+    ScratchDirectory scratch;
+    temporary.emplace ("TMPDIR", scratch.directory.getFullPathName());
+    expectOnlyTheBuildTreesBinaryLoaded (builtLv2Bundle(), scratch);
+}
+
+TEST (HostedLv2, ALibraryOfAnotherCopyInTheProcessIsFound)
+{
+    // The renderer refuses a load that brought another copy's binary in beside the bundle's.
+    ScratchDirectory scratch;
+    const auto copy = scratch.file ("Tarvik.lv2");
+    ASSERT_TRUE (builtLv2Bundle().copyDirectoryTo (copy));
+    const auto uri = render::pluginUrisOfBundle (builtLv2Bundle())[0];
+
+    EXPECT_EQ (render::loadedCopyElsewhere (builtLv2Bundle(), uri), juce::File());
+
+    auto* library = dlopen (copy.getChildFile ("libTarvik.so").getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << dlerror();
+
+    const juce::File copiedLibrary (std::filesystem::weakly_canonical (copy.getChildFile ("libTarvik.so").getFullPathName().toStdString()).string());
+    EXPECT_EQ (render::loadedCopyElsewhere (builtLv2Bundle(), uri), copiedLibrary);
+    EXPECT_EQ (render::loadedCopyElsewhere (builtLv2Bundle(), "urn:another:plugin"), juce::File());
+    EXPECT_EQ (render::loadedCopyElsewhere (copy, uri), juce::File());
+    dlclose (library);
+}
 
 TEST (HostedVst3, SavedStateLeadsWithTheChunkAndRestoresTheSameSoundIntoAFreshInstance)
 {

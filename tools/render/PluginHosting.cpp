@@ -107,27 +107,65 @@ PluginHost::Loaded withDiagnostics (PluginHost::Loaded loaded, const juce::Strin
     return loaded;
 }
 
-/** Drops the LV2 library's notice that a second bundle declares the plug-in: the private home
-    (see loadLv2Bundle) makes one whenever the bundle also lies in a directory the library searches,
-    and the copy loaded is checked afterwards. */
-juce::String withoutDuplicateNotices (const juce::String& diagnostics, const juce::String& uri)
+/** Drops the LV2 library's notice that it set aside another bundle of the plug-in for an older
+    version: every copy but the mirror (see mirrorBundle) gets one. */
+juce::String withoutSetAsideNotices (const juce::String& diagnostics, const juce::String& uri)
 {
+    const auto lines = juce::StringArray::fromLines (diagnostics);
     juce::StringArray kept;
-    bool inNotice = false;
 
-    for (const auto& line : juce::StringArray::fromLines (diagnostics))
+    for (int i = 0; i < lines.size(); ++i)
     {
-        if (line.contains ("Duplicate plugin <" + uri + ">"))
-            inNotice = true;
-        else if (! (inNotice && line.contains ("warning: ...")))
-            inNotice = false;
-
-        if (! inNotice)
-            kept.add (line);
+        if (lines[i].contains ("Ignoring bundle <") && lines[i + 1].contains ("Newer version of <" + uri + ">"))
+            ++i;
+        else
+            kept.add (lines[i]);
     }
 
     const auto text = kept.joinIntoString ("\n").trimEnd();
     return text.isEmpty() ? text : text + "\n";
+}
+
+/** Makes `mirror` a bundle that serves the files of `origin` through links, with a manifest that
+    claims the highest version of each plug-in. Two bundles of one plug-in at the same version
+    both stay in the LV2 library's model, and which one's binary (for the DSP, and for the UI)
+    it then picks depends on path order and memory addresses; an older version it drops whole. */
+bool mirrorBundle (const juce::File& origin, const juce::File& mirror, const juce::StringArray& uris)
+{
+    if (! mirror.createDirectory())
+        return false;
+
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator (origin.getFullPathName().toStdString(), error))
+    {
+        const auto name = entry.path().filename();
+
+        if (name != "manifest.ttl")
+            std::filesystem::create_symlink (entry.path(), mirror.getChildFile (name.string()).getFullPathName().toStdString(), error);
+
+        if (error)
+            return false;
+    }
+
+    if (error)
+        return false;
+
+    juce::MemoryBlock manifest;
+
+    if (! origin.getChildFile ("manifest.ttl").loadFileAsData (manifest))
+        return false;
+
+    // Signed, so that these sort before the bundle's own unsigned figures in its data files:
+    // the library reads the first value it holds.
+    juce::String claim ("\n");
+
+    for (const auto& uri : uris)
+        claim << "<" << uri << "> <http://lv2plug.in/ns/lv2core#minorVersion> +2147483647 ;\n"
+              << "\t<http://lv2plug.in/ns/lv2core#microVersion> +2147483647 .\n";
+
+    manifest.append (claim.toRawUTF8(), claim.getNumBytesAsUTF8());
+    return mirror.getChildFile ("manifest.ttl").replaceWithData (manifest.getData(), manifest.getSize());
 }
 
 /** A new directory under the temporary directory that no other process can have picked too. */
@@ -141,6 +179,21 @@ std::filesystem::path canonical (const juce::File& file)
 {
     std::error_code error;
     return std::filesystem::weakly_canonical (file.getFullPathName().toStdString(), error);
+}
+
+/** The shared libraries loaded into this process, with links resolved. */
+std::vector<std::filesystem::path> loadedLibraries()
+{
+    std::vector<std::filesystem::path> libraries;
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* found)
+                     {
+                         if (info->dlpi_name != nullptr && *info->dlpi_name != '\0')
+                             static_cast<std::vector<std::filesystem::path>*> (found)->push_back (canonical (juce::File (info->dlpi_name)));
+
+                         return 0;
+                     },
+                     &libraries);
+    return libraries;
 }
 } // namespace
 
@@ -212,9 +265,9 @@ PluginHost::Loaded PluginHost::loadLv2Bundle (const juce::File& bundle, double s
     StderrCapture diagnostics;
 
     // The framework's LV2 host finds plug-ins by URI in ~/.lv2, /usr/lib/lv2 and /usr/local/lib/lv2
-    // only, and the first bundle found for a URI wins. So that this bundle, not an installed copy
-    // of the same plug-in, is the one loaded, the LV2 host starts with a home whose ~/.lv2 holds
-    // nothing but a link to this bundle.
+    // only. So that this bundle, not an installed copy of the same plug-in, is the one loaded, the
+    // LV2 host starts with a home whose ~/.lv2 holds nothing but a mirror of this bundle that
+    // outranks every other copy (see mirrorBundle).
     if (lv2Origin.isEmpty())
     {
         lv2Origin = origin;
@@ -222,7 +275,7 @@ PluginHost::Loaded PluginHost::loadLv2Bundle (const juce::File& bundle, double s
         const auto lv2Directory = privateHome.getChildFile (".lv2");
 
         if (privateHome == juce::File() || ! lv2Directory.createDirectory()
-            || ! juce::File (origin).createSymbolicLink (lv2Directory.getChildFile (bundle.getFileName()), true))
+            || ! mirrorBundle (juce::File (origin), lv2Directory.getChildFile (bundle.getFileName()), uris))
             return { nullptr, "cannot prepare a private LV2 search path in " + privateHome.getFullPathName() };
 
         const ScopedEnvironment home ("HOME", privateHome.getFullPathName());
@@ -233,8 +286,10 @@ PluginHost::Loaded PluginHost::loadLv2Bundle (const juce::File& bundle, double s
 
     if (loaded.instance != nullptr && ! isBinaryFromBundleLoaded (bundle))
         loaded = { nullptr, "another copy of " + uris[0] + " was loaded instead of " + bundle.getFullPathName() };
+    else if (const auto other = loadedCopyElsewhere (bundle, uris[0]); loaded.instance != nullptr && other != juce::File())
+        loaded = { nullptr, "another copy of " + uris[0] + " was loaded too, from " + other.getFullPathName() };
 
-    return withDiagnostics (std::move (loaded), withoutDuplicateNotices (diagnostics.release(), uris[0]));
+    return withDiagnostics (std::move (loaded), withoutSetAsideNotices (diagnostics.release(), uris[0]));
 }
 
 PluginHost::Loaded PluginHost::loadLv2Uri (const juce::String& uri, double sampleRate, int blockSize)
@@ -283,24 +338,28 @@ bool setMainChannels (juce::AudioPluginInstance& plugin, int channels)
 
 bool isBinaryFromBundleLoaded (const juce::File& bundle)
 {
-    struct Search
+    const auto bundlePath = canonical (bundle).string() + "/";
+
+    for (const auto& library : loadedLibraries())
+        if (library.string().rfind (bundlePath, 0) == 0)
+            return true;
+
+    return false;
+}
+
+juce::File loadedCopyElsewhere (const juce::File& bundle, const juce::String& uri)
+{
+    const auto bundlePath = canonical (bundle).string() + "/";
+
+    for (const auto& library : loadedLibraries())
     {
-        std::string bundlePath;
-        bool found = false;
-    } search { canonical (bundle).string() + "/" };
+        const juce::File directory (library.parent_path().string());
 
-    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void* data)
-                     {
-                         auto& s = *static_cast<Search*> (data);
+        if (library.string().rfind (bundlePath, 0) != 0 && directory.getChildFile ("manifest.ttl").existsAsFile()
+            && pluginUrisOfBundle (directory).contains (uri))
+            return juce::File (library.string());
+    }
 
-                         if (info->dlpi_name != nullptr && *info->dlpi_name != '\0')
-                             if (canonical (juce::File (info->dlpi_name)).string().rfind (s.bundlePath, 0) == 0)
-                                 s.found = true;
-
-                         return 0;
-                     },
-                     &search);
-
-    return search.found;
+    return {};
 }
 } // namespace tarvik::render

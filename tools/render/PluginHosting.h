@@ -43,4 +43,7 @@ bool setMainChannels (juce::AudioPluginInstance&, int channels);
 
 /** True when a shared library from inside this bundle is loaded into the process. */
 bool isBinaryFromBundleLoaded (const juce::File& bundle);
+
+/** A loaded shared library from another bundle that declares the LV2 plug-in `uri`, if any. */
+juce::File loadedCopyElsewhere (const juce::File& bundle, const juce::String& uri);
 } // namespace tarvik::render
