@@ -5,9 +5,10 @@
 
 // Keeps the settings file up to date while the standalone runs. A message-thread timer copies
 // the pedal's state, the audio device setup, the input mute and the window's position into the
-// settings ten times a second; the properties file takes only values that differ, and writes itself half a second
-// after the last change. During a long drag it is written at least every two seconds. The
-// audio thread is not involved: the pedal's state is read through its public state call.
+// settings ten times a second; the properties file takes only values that differ, and writes
+// itself half a second after the last change. During a long drag it is written at least every
+// two seconds. The audio thread is not involved: the pedal's state is read through its public
+// state call.
 namespace tarvik::standalone
 {
 class SettingsKeeper : private juce::Timer

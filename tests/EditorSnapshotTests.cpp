@@ -61,7 +61,7 @@ TEST_F (EditorSnapshot, PedalPictureCoversItsRectangleAndTheBackgroundShowsAroun
     // edges, then the margins.
     const juce::Point<int> insideEdges[] { { 122, 23 }, { 122, 368 }, { 22, 200 }, { 221, 200 } };
     const juce::Point<int> margins[] { { 122, 22 }, { 122, 369 }, { 20, 200 }, { 223, 200 },
-                                          { 5, 200 }, { 240, 200 }, { 122, 5 }, { 12, 375 } };
+                                       { 5, 200 }, { 240, 200 }, { 122, 5 }, { 12, 375 } };
 
     for (auto p : insideEdges)
         EXPECT_GT (difference (snapshot.getPixelAt (p.x, p.y), backgroundAlone.getPixelAt (p.x, p.y)), 15) << p.toString();

@@ -4,6 +4,7 @@
 #include "HostState.h"
 #include "PluginHosting.h"
 #include "PluginSearch.h"
+#include "ScopedEnvironment.h"
 #include "Render.h"
 #include "RenderTestSupport.h"
 #include "TestHosting.h"
@@ -13,8 +14,6 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <link.h>
 
 using namespace tarvik::test;
@@ -111,31 +110,6 @@ juce::Array<juce::File> loadedTarvikBinaries()
     return binaries;
 }
 
-/** Sets an environment variable until the end of the scope. */
-class ScopedVariable
-{
-public:
-    ScopedVariable (const char* nameIn, const juce::String& value) : name (nameIn)
-    {
-        if (const auto* old = std::getenv (name))
-            previous = old;
-
-        setenv (name, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedVariable()
-    {
-        if (previous.has_value())
-            setenv (name, previous->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 /** Loads `bundle` while copies of both formats lie under HOME, then checks that every Tarvik
     binary in the process is the build tree's. Older copies are where a user (or scripts/main.sh
     from another checkout) installs them; the system folders are not ours to write, but the
@@ -148,7 +122,7 @@ void expectOnlyTheBuildTreesBinaryLoaded (const juce::File& bundle, const Scratc
 
     std::unique_ptr<Hosted> hosted;
     {
-        const ScopedVariable userHome ("HOME", home.getFullPathName());
+        const render::ScopedEnvironment userHome ("HOME", home.getFullPathName());
         hosted = load (bundle);
     }
     ASSERT_NE (hosted, nullptr);
@@ -176,9 +150,12 @@ TEST (HostedLv2, LoadsTheBuildTreesBinaryWhenTemporaryFilesLieAfterTheSystemFold
     if (! varTmp.isDirectory())
         GTEST_SKIP() << "no /var/tmp";
 
-    std::optional<ScopedVariable> temporary (std::in_place, "TMPDIR", varTmp.getFullPathName());
-    ScratchDirectory scratch;
-    temporary.emplace ("TMPDIR", scratch.directory.getFullPathName());
+    const auto scratch = []
+    {
+        const render::ScopedEnvironment temporary ("TMPDIR", "/var/tmp");
+        return ScratchDirectory();
+    }();
+    const render::ScopedEnvironment temporary ("TMPDIR", scratch.directory.getFullPathName());
     expectOnlyTheBuildTreesBinaryLoaded (builtLv2Bundle(), scratch);
 }
 

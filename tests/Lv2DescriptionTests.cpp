@@ -20,9 +20,9 @@ constexpr const char* doap = "http://usefulinc.com/ns/doap#";
     the folder that holds them is also where Debian's plug-in packages (and Tarvik's own) install
     their bundles, and none of those may be counted. */
 const char* const vocabularyBundles[] = { "core.lv2", "atom.lv2", "buf-size.lv2", "midi.lv2", "options.lv2",
-                                             "parameters.lv2", "patch.lv2", "port-groups.lv2", "port-props.lv2",
-                                             "presets.lv2", "resize-port.lv2", "state.lv2", "time.lv2", "ui.lv2",
-                                             "units.lv2", "urid.lv2" };
+                                          "parameters.lv2", "patch.lv2", "port-groups.lv2", "port-props.lv2",
+                                          "presets.lv2", "resize-port.lv2", "state.lv2", "time.lv2", "ui.lv2",
+                                          "units.lv2", "urid.lv2" };
 
 std::string str (const LilvNode* node) { return node != nullptr ? lilv_node_as_string (node) : std::string ("(none)"); }
 

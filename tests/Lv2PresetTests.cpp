@@ -29,7 +29,7 @@ public:
         loadBundle (test::builtLv2Bundle());
 
         for (const auto* vocabulary : { "core", "presets", "state", "urid", "options", "buf-size", "atom",
-                                           "port-groups", "port-props", "units", "ui", "parameters" })
+                                        "port-groups", "port-props", "units", "ui", "parameters" })
         {
             const auto bundle = juce::File (TARVIK_LV2_VOCABULARIES).getChildFile (juce::String (vocabulary) + ".lv2");
             if (bundle.isDirectory())

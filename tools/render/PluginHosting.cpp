@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PluginHosting.h"
 #include "PluginSearch.h"
+#include "ScopedEnvironment.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,31 +14,6 @@ namespace tarvik::render
 {
 namespace
 {
-/** Sets an environment variable for the lifetime of the object. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* nameIn, const juce::String& value) : name (nameIn)
-    {
-        if (const auto* old = std::getenv (name))
-            previous = juce::String (old);
-
-        setenv (name, value.toRawUTF8(), 1);
-    }
-
-    ~ScopedEnvironment()
-    {
-        if (previous.isNotEmpty())
-            setenv (name, previous.toRawUTF8(), 1);
-        else
-            unsetenv (name);
-    }
-
-private:
-    const char* name;
-    juce::String previous;
-};
-
 /** Holds back what is written to stderr while it lives. The LV2 host's library reports its
     troubles there, several lines at a time; the renderer reports a failure in one line of its own. */
 class StderrCapture
