@@ -7,6 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
+source scripts/lib/source-date-epoch.sh   # the same stamp as the test and package scripts: the same bytes
 cmake --workflow --preset release
 
 artefacts=build/release/Tarvik_artefacts/Release
