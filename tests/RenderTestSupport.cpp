@@ -150,6 +150,7 @@ void StreamReader::collect()
         if (got > 0)
         {
             received.append (buffer, (size_t) got);
+            count += (size_t) got;
             continue;
         }
 

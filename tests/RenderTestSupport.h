@@ -54,12 +54,16 @@ public:
     /** Call once the writer has ended: everything it sent. */
     juce::MemoryBlock finish();
 
+    /** How many bytes have come so far; any thread. */
+    size_t bytesSoFar() const noexcept { return count; }
+
 private:
     void collect();
 
     int fd = -1;
     Kind kind;
     std::atomic<bool> writerEnded { false };
+    std::atomic<size_t> count { 0 };    // written by the reading thread
     juce::MemoryBlock received;
     std::thread thread;
 };

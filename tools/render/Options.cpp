@@ -258,7 +258,7 @@ juce::String usage()
 Renders INPUT (WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3; default: a built-in plucked-guitar riff) through
 the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample rate.
 
-  -o, --output FILE      the WAV file to write
+  -o, --output FILE      the WAV file to write; - for standard output
   --plugin PATH          a VST3 bundle, an LV2 bundle or an LV2 URI, looked up in
                          $LV2_PATH or ~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2
                          (default: the first Tarvik.vst3 in ~/.vst3, /usr/lib/vst3 and
@@ -276,14 +276,21 @@ the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample ra
   --block N              samples per block handed to the plug-in (default 512)
   --plot FILE.png        draw waveforms, spectra and the static transfer curve
   --snapshot FILE.png    draw the plug-in's editor with these settings
-  -q, --quiet            no progress bar
+  -q, --quiet            no progress bar (there is none unless at a terminal)
   -h, --help             this text
   --version              the version and the licence
 
+Where the output goes (the WAV and each picture alike): a regular file, or a new path, is
+replaced only once the render and the pictures are complete; a symbolic link is followed and
+stays a link; a device, a named pipe or a socket is written in place and never removed; - is
+standard output (as in "tarvik-render in.wav -o - | sox - out.flac"); a directory is refused.
+Messages go to standard error; the progress bar shows only when standard output and standard
+error are terminals.
+
 Exit status: 0 when the files are written, 2 for unusable arguments, 1 when the render cannot
 be done (unreadable input, a plug-in that does not load, a file that cannot be written), 130 or
-143 when SIGINT or SIGTERM stopped it. Existing files are replaced only once the render and the
-pictures are complete; an input is rendered as far as its audio decodes, whatever its header claims.
+143 when SIGINT or SIGTERM stopped it. An input is rendered as far as its audio decodes, whatever
+its header claims.
 )";
 }
 } // namespace tarvik::render
