@@ -257,6 +257,43 @@ TEST_P (RenderTarget, GetsTheSameBytesAsARegularFileAndKeepsItsKind)
 
 INSTANTIATE_TEST_SUITE_P (Kinds, RenderTarget, ::testing::ValuesIn (targetCases), caseName<TargetCase>);
 
+TEST (RenderTargetPictures, FollowTheSameRulesAsTheAudio)
+{
+    const auto& shared = RenderTargets::get();
+    ScratchDirectory scratch;
+    const juce::File reference[] = { scratch.file ("reference.wav"), scratch.file ("plot.png"), scratch.file ("editor.png") };
+    const auto referenceRun = runRenderTool ({ shared.input.getFullPathName(), "-o", reference[0].getFullPathName(), "--plot",
+                                               reference[1].getFullPathName(), "--snapshot", reference[2].getFullPathName(), "--quiet" });
+    ASSERT_EQ (referenceRun.exitCode, 0) << referenceRun.errorOutput;
+
+    // The audio into a pipe, the plot to standard output (a pipe too), the editor through a link.
+    StreamReader audio (scratch.file ("audio-pipe"), StreamReader::Kind::namedPipe);
+    StreamReader plot (scratch.file ("stdout-pipe"), StreamReader::Kind::namedPipe);
+    const auto link = scratch.file ("editor-link.png"), linked = scratch.file ("pictures/editor.png");
+    linked.create();
+    ASSERT_TRUE (linked.createSymbolicLink (link, true));
+
+    const auto errors = scratch.file ("errors.txt");
+    SpawnedProcess render ({ renderTool().getFullPathName(), shared.input.getFullPathName(), "-o", scratch.file ("audio-pipe").getFullPathName(),
+                             "--plot", "-", "--snapshot", link.getFullPathName(), "--quiet" },
+                           errors, scratch.file ("stdout-pipe"));
+    ASSERT_TRUE (render.started());
+    EXPECT_EQ (render.wait(), 0) << errors.loadFileAsString();
+
+    juce::MemoryBlock expected[3];
+    for (int i = 0; i < 3; ++i)
+        reference[i].loadFileAsData (expected[i]);
+
+    juce::MemoryBlock editor;
+    linked.loadFileAsData (editor);
+    EXPECT_TRUE (audio.finish() == expected[0]);
+    EXPECT_TRUE (plot.finish() == expected[1]);
+    EXPECT_TRUE (editor == expected[2]);
+    EXPECT_TRUE (link.isSymbolicLink());
+    // With standard output taken by the plot, the one file replaced is named on standard error.
+    EXPECT_EQ (errors.loadFileAsString(), link.getFullPathName() + "\n");
+}
+
 //==============================================================================
 enum class Fault { unreadableInput, pluginThatDoesNotLoad };
 
