@@ -9,6 +9,8 @@ packages=(
   libflac-dev libogg-dev libvorbis-dev
   # the renderer's audio input
   libsndfile1-dev
+  # the renderer's streamed WAV read back by other programs
+  sox ffmpeg
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # the Windows build's libpng subset, tested natively against libpng

@@ -2,6 +2,7 @@
 // The renderer's parts one by one: its command line, the riff, the plot's analysis and curve,
 // and how it wraps the state chunk for each format's host.
 #include "Analysis.h"
+#include "Files.h"
 #include "HostState.h"
 #include "Options.h"
 #include "RenderTestSupport.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace render = tarvik::render;
 namespace host = tarvik::host;
@@ -26,7 +28,7 @@ TEST (RenderOptions, DefaultsNeedOnlyAnOutput)
     ASSERT_TRUE (parsed.ok()) << parsed.error;
 
     const auto& o = parsed.options;
-    EXPECT_EQ (o.output, here ("out.wav"));
+    EXPECT_EQ (o.output.file, here ("out.wav"));
     EXPECT_EQ (o.input, juce::File());
     EXPECT_TRUE (o.plugin.isEmpty());
     EXPECT_EQ (o.drive, 0.5f);
@@ -46,16 +48,39 @@ TEST (RenderOptions, ReadsEveryOptionInEitherSpelling)
 
     const auto& o = parsed.options;
     EXPECT_EQ (o.input, here ("in.flac"));
-    EXPECT_EQ (o.output, here ("out.wav"));
+    EXPECT_EQ (o.output.file, here ("out.wav"));
     EXPECT_EQ (o.drive, 0.0f);
     EXPECT_EQ (o.tone, 1.0f);
     EXPECT_EQ (o.level, 0.25f);
     EXPECT_FALSE (o.effectOn);
     EXPECT_EQ (o.blockSize, 64);
-    EXPECT_EQ (o.plot, here ("p.png"));
-    EXPECT_EQ (o.snapshot, here ("s.png"));
+    EXPECT_EQ (o.plot.file, here ("p.png"));
+    EXPECT_EQ (o.snapshot.file, here ("s.png"));
     EXPECT_EQ (o.plugin, "Tarvik.lv2");
     EXPECT_TRUE (o.quiet);
+}
+
+TEST (RenderOptions, TakesADashAsStandardOutputForAnyOutputAndDotSlashDashAsAFile)
+{
+    for (const auto* option : { "-o", "--plot", "--snapshot", "--preset-sheet" })
+    {
+        SCOPED_TRACE (option);
+        const auto parsed = render::parseArguments ({ "-o", "out.wav", option, "-" });
+        ASSERT_TRUE (parsed.ok()) << parsed.error;
+
+        const auto& o = parsed.options;
+        const auto& destination = juce::String (option) == "-o" ? o.output
+                                  : juce::String (option) == "--plot" ? o.plot
+                                  : juce::String (option) == "--snapshot" ? o.snapshot : o.presetSheet;
+        EXPECT_TRUE (destination.standardOutput);
+        EXPECT_EQ (destination.file, juce::File());
+        EXPECT_EQ (destination.name(), "standard output");
+    }
+
+    const auto parsed = render::parseArguments ({ "-o", "./-" });
+    ASSERT_TRUE (parsed.ok()) << parsed.error;
+    EXPECT_FALSE (parsed.options.output.standardOutput);
+    EXPECT_EQ (parsed.options.output.file, here ("-"));
 }
 
 TEST (RenderOptions, ManualPageDescribesEveryOptionTheHelpLists)
@@ -101,6 +126,7 @@ const RefusedArguments refusedArguments[] = {
     { "OutputIsInput", { "a.wav", "-o", "a.wav" }, "overwrite the input" },
     { "OutputIsInputSpelledOtherwise", { "a.wav", "-o", "./x/../a.wav" }, "overwrite the input" },
     { "SnapshotIsPlot", { "-o", "o.wav", "--plot", "p.png", "--snapshot", "p.png" }, "same file" },
+    { "TwoOutputsOnStandardOutput", { "-o", "-", "--plot", "-" }, "--plot and the output both go to standard output" },
 };
 
 class RenderOptionsRefusal : public ::testing::TestWithParam<RefusedArguments>
@@ -116,6 +142,47 @@ TEST_P (RenderOptionsRefusal, NamesTheProblem)
 }
 
 INSTANTIATE_TEST_SUITE_P (Options, RenderOptionsRefusal, ::testing::ValuesIn (refusedArguments), tarvik::test::caseName<RefusedArguments>);
+
+//==============================================================================
+struct HeaderCase
+{
+    const char* name;
+    int channels;
+    int samples;
+    double rate;
+};
+
+void PrintTo (const HeaderCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamedWavHeader : public ::testing::TestWithParam<HeaderCase>
+{
+};
+
+TEST_P (StreamedWavHeader, IsTheHeaderTheFrameworksWriterGivesAFileOfThatLength)
+{
+    const auto& c = GetParam();
+    juce::MemoryBlock written;
+    {
+        auto* stream = new juce::MemoryOutputStream (written, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream, c.rate, (unsigned int) c.channels, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+
+        juce::AudioBuffer<float> silence (c.channels, c.samples);
+        silence.clear();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (silence, 0, c.samples));
+    }
+
+    const auto header = render::floatWavHeader (c.rate, c.channels, c.samples);
+    ASSERT_EQ (written.getSize(), header.getSize() + sizeof (float) * (size_t) (c.channels * c.samples));
+    EXPECT_EQ (std::memcmp (written.getData(), header.getData(), header.getSize()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Layouts, StreamedWavHeader,
+                          ::testing::Values (HeaderCase { "Mono48k", 1, 48000, 48000.0 }, HeaderCase { "Stereo44k", 2, 4410, 44100.0 },
+                                             HeaderCase { "MonoOneSample96k", 1, 1, 96000.0 },
+                                             HeaderCase { "StereoOddLength22k", 2, 12345, 22050.0 }),
+                          tarvik::test::caseName<HeaderCase>);
 
 //==============================================================================
 class RiffAtRate : public ::testing::TestWithParam<double>

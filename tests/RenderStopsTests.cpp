@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace tarvik::test;
@@ -89,6 +90,43 @@ TEST_F (StoppedRender, BySigintOrSigtermRemovesItsTemporaryFileAndExitsWithTheSh
         // One line, unless the second signal cut the program short before it could write it.
         const auto lines = juce::StringArray::fromLines (errors.loadFileAsString().trimEnd()).size();
         EXPECT_TRUE (lines == 1 || (lines == 0 && c.signals.size() > 1)) << errors.loadFileAsString();
+        expectOnlyTheEarlierOutput();
+    }
+}
+
+TEST_F (StoppedRender, IntoAPipeBySigintOrSigtermExitsWithTheShellsStatusAndLeavesThePipe)
+{
+    const auto input = writeInput (600.0);
+    const struct
+    {
+        const char* name;
+        int signal, status;
+    } cases[] = { { "SIGINT", SIGINT, 130 }, { "SIGTERM", SIGTERM, 143 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto pipe = scratch.file (juce::String ("pipe-") + c.name);
+        StreamReader reader (pipe, StreamReader::Kind::namedPipe);
+        ASSERT_TRUE (reader.isReady());
+
+        SpawnedProcess render ({ renderTool().getFullPathName(), input.getFullPathName(), "-o", pipe.getFullPathName(), "--quiet" },
+                               scratch.file ("errors.txt"));
+        ASSERT_TRUE (render.started());
+
+        // Bounded wait until the render is under way, the header and some audio through.
+        for (int i = 0; i < 6000 && reader.bytesSoFar() < 100000; ++i)
+            juce::Thread::sleep (10);
+
+        ASSERT_GE (reader.bytesSoFar(), 100000u);
+        render.signal (c.signal);
+
+        EXPECT_EQ (render.wait(), c.status);
+        // A stream keeps what it was sent: nothing to take back, nothing removed.
+        EXPECT_LT (reader.finish().getSize(), (size_t) (600.0 * 48000.0 * 4.0));
+        struct stat info {};
+        EXPECT_EQ (lstat (pipe.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISFIFO (info.st_mode));
         expectOnlyTheEarlierOutput();
     }
 }

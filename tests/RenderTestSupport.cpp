@@ -3,9 +3,17 @@
 
 #include "PluginProcessor.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tarvik::test
 {
@@ -61,6 +69,111 @@ ScratchDirectory::~ScratchDirectory()
 {
     if (directory != juce::File())
         directory.deleteRecursively();
+}
+
+StreamReader::StreamReader (const juce::File& path, Kind kindIn) : kind (kindIn)
+{
+    const auto name = path.getFullPathName().toStdString();
+
+    if (kind == Kind::namedPipe)
+    {
+        // Opened without waiting for a writer; then a read finding no writer says 0, not EOF.
+        if (mkfifo (name.c_str(), 0644) == 0)
+            fd = open (name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    else
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+
+        if (name.size() < sizeof (address.sun_path))
+        {
+            std::strcpy (address.sun_path, name.c_str());
+            fd = socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+
+            if (fd >= 0 && (bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || listen (fd, 1) != 0))
+            {
+                close (fd);
+                fd = -1;
+            }
+        }
+    }
+
+    if (fd < 0)
+        ADD_FAILURE() << "cannot make " << name << ": " << std::strerror (errno);
+    else
+        thread = std::thread ([this] { collect(); });
+}
+
+StreamReader::~StreamReader()
+{
+    finish();
+
+    if (fd >= 0)
+        close (fd);
+}
+
+juce::MemoryBlock StreamReader::finish()
+{
+    writerEnded = true;
+
+    if (thread.joinable())
+        thread.join();
+
+    return received;
+}
+
+void StreamReader::collect()
+{
+    auto from = kind == Kind::namedPipe ? fd : -1;
+    char buffer[65536];
+
+    for (;;)
+    {
+        if (from < 0)
+        {
+            from = accept4 (fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+
+            if (from < 0)
+            {
+                if (writerEnded)
+                    return;
+
+                pollfd waiting { fd, POLLIN, 0 };
+                poll (&waiting, 1, 20);
+                continue;
+            }
+        }
+
+        const auto got = read (from, buffer, sizeof (buffer));
+
+        if (got > 0)
+        {
+            received.append (buffer, (size_t) got);
+            count += (size_t) got;
+            continue;
+        }
+
+        // A pipe reads 0 both before its writer comes and after it leaves; a socket only after.
+        if (got == 0 && (writerEnded || kind == Kind::socket))
+            break;
+
+        if (got < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+
+        if (got == 0)
+        {
+            // No writer on the pipe (yet, or any more): poll would answer at once.
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            continue;
+        }
+
+        pollfd waiting { from, POLLIN, 0 };
+        poll (&waiting, 1, 20);
+    }
+
+    if (from != fd)
+        close (from);
 }
 
 juce::AudioBuffer<float> testSignal (int channels, int samples, double sampleRate)

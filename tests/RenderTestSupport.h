@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace tarvik::test
 {
 /** The LV2 bundle directory just built (…/Tarvik.lv2). */
@@ -33,6 +36,36 @@ struct ScratchDirectory
     juce::File file (const juce::String& relativePath) const { return directory.getChildFile (relativePath); }
 
     juce::File directory;
+};
+
+/** A named pipe or a listening socket made at a path, and what a writer sends into it, read in
+    the background from before the writer starts until finish(). */
+class StreamReader
+{
+public:
+    enum class Kind { namedPipe, socket };
+
+    StreamReader (const juce::File& path, Kind);
+    ~StreamReader();
+
+    /** False when the pipe or socket could not be made; the test has failed then. */
+    bool isReady() const noexcept { return fd >= 0; }
+
+    /** Call once the writer has ended: everything it sent. */
+    juce::MemoryBlock finish();
+
+    /** How many bytes have come so far; any thread. */
+    size_t bytesSoFar() const noexcept { return count; }
+
+private:
+    void collect();
+
+    int fd = -1;
+    Kind kind;
+    std::atomic<bool> writerEnded { false };
+    std::atomic<size_t> count { 0 };    // written by the reading thread
+    juce::MemoryBlock received;
+    std::thread thread;
 };
 
 /** A few seconds' worth of test material: decaying partials and a little noise at guitar level,

@@ -13,7 +13,7 @@ extern char** environ;
 
 namespace tarvik::test
 {
-SpawnedProcess::SpawnedProcess (const juce::StringArray& command, const juce::File& errorFile)
+SpawnedProcess::SpawnedProcess (const juce::StringArray& command, const juce::File& errorFile, const juce::File& outputFile)
 {
     std::vector<std::string> strings;
     for (const auto& s : command)
@@ -26,7 +26,8 @@ SpawnedProcess::SpawnedProcess (const juce::StringArray& command, const juce::Fi
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto output = outputFile == juce::File() ? std::string ("/dev/null") : outputFile.getFullPathName().toStdString();
+    posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 2, errorFile.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
     if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)

@@ -7,11 +7,12 @@
 
 namespace tarvik::test
 {
-/** A child process whose id the test knows, to signal it; stdout goes nowhere, stderr to a file. */
+/** A child process whose id the test knows, to signal it; stderr goes to a file, stdout to
+    `outputFile` (opened for writing, not created: a pipe, say) or nowhere. */
 class SpawnedProcess
 {
 public:
-    SpawnedProcess (const juce::StringArray& command, const juce::File& errorFile);
+    SpawnedProcess (const juce::StringArray& command, const juce::File& errorFile, const juce::File& outputFile = {});
     ~SpawnedProcess();
 
     bool started() const noexcept { return pid > 0; }

@@ -15,11 +15,13 @@
 #include "Progress.h"
 #include "Render.h"
 #include "Riff.h"
+#include "Targets.h"
 #include "TransferCurve.h"
 
 #include <csignal>
 #include <iostream>
 #include <limits>
+#include <unistd.h>
 
 using namespace tarvik::render;
 using namespace tarvik::host;
@@ -122,22 +124,37 @@ struct SignalSummaries
     SpectrumAverage inputSpectrum, outputSpectrum;
 };
 
-Failure writeFailure (const juce::File& file, const WavOutput& output)
+Failure writeFailure (const juce::String& name, const juce::String& reason)
 {
-    const auto reason = output.getError();
-    return { "cannot write " + file.getFullPathName() + (reason.isNotEmpty() ? ": " + reason : juce::String()) };
+    return { "cannot write " + name + (reason.isNotEmpty() ? ": " + reason : juce::String()) };
+}
+
+/** Where a destination leads; refused in one line when nothing can be written there. */
+Target targetOrFail (const Destination& destination)
+{
+    auto target = findTarget (destination);
+
+    if (target.error.isNotEmpty())
+        throw Failure { target.error };
+
+    return target;
 }
 
 void stopIfInterrupted()
 {
     if (const auto signal = interruption::pendingSignal(); signal != 0)
         throw Failure { juce::String ("interrupted by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM")
-                            + "; no output written", 128 + signal };
+                            + "; no file replaced", 128 + signal };
 }
 
-/** Refuses before rendering when the output cannot fit on its file system. */
-void checkFreeSpace (const juce::File& output, const Input& input)
+/** Refuses before rendering when the output cannot fit on its file system. A stream keeps
+    nothing on one. */
+void checkFreeSpace (const Target& target, const Input& input)
 {
+    if (target.isStream())
+        return;
+
+    const auto output = target.file;
     constexpr juce::int64 headerBytes = 4096;
     const auto needed = input.source->getTotalLength() * input.channels * (juce::int64) sizeof (float) + headerBytes;
     const auto available = output.getParentDirectory().getBytesFreeOnVolume();
@@ -183,7 +200,7 @@ juce::String renderInto (const Options& options, const juce::String& pluginLocat
                        stopIfInterrupted();
 
                        if (output != nullptr && ! output->write (out))
-                           throw writeFailure (options.output, *output);
+                           throw writeFailure (options.output.name(), output->getError());
 
                        if (summaries != nullptr)
                            summaries->add (in, out);
@@ -269,41 +286,44 @@ void run (const Options& options)
     auto input = openSource (options);
     const auto pluginLocation = options.plugin.isNotEmpty() ? options.plugin : defaultPluginOrFail();
 
-    checkFreeSpace (options.output, input);
-    WavOutput output (options.output, input.sampleRate, input.channels);
+    const auto target = targetOrFail (options.output);
+    checkFreeSpace (target, input);
+    WavOutput output (target, input.sampleRate, input.channels, input.source->getTotalLength());
 
     if (! output.isOpen())
-        throw Failure { "cannot write " + options.output.getFullPathName() };
+        throw writeFailure (target.name, output.getError());
 
     std::unique_ptr<SignalSummaries> summaries;
 
-    if (options.plot != juce::File())
+    if (options.plot.isWanted())
         summaries = std::make_unique<SignalSummaries> (input.source->getTotalLength());
 
     const auto format = renderInto (options, pluginLocation, input, &output, summaries.get());
 
     // Every picture is drawn and on disk before the first file is moved into place, so that a
     // failure leaves all targets as they were.
-    std::vector<std::pair<juce::File, std::unique_ptr<PendingFile>>> pictures;
+    std::vector<std::pair<Target, std::unique_ptr<PendingFile>>> pictures;
 
-    const auto addPicture = [&pictures] (const juce::File& file, const juce::Image& image, const char* what)
+    const auto addPicture = [&pictures] (const Destination& destination, const juce::Image& image, const char* what)
     {
         const auto png = encodePng (image);
 
         if (png.isEmpty())
             throw Failure { juce::String ("cannot draw ") + what };
 
-        if (! pictures.emplace_back (file, std::make_unique<PendingFile> (file, png)).second->isWritten())
-            throw Failure { "cannot write " + file.getFullPathName() };
+        const auto pictureTarget = targetOrFail (destination);
+
+        if (! pictures.emplace_back (pictureTarget, std::make_unique<PendingFile> (pictureTarget, png)).second->isWritten())
+            throw writeFailure (pictureTarget.name, {});
     };
 
     if (summaries != nullptr)
         addPicture (options.plot, drawPlotOf (options, pluginLocation, format, input, *summaries), "the plot");
 
-    if (options.presetSheet != juce::File())
+    if (options.presetSheet.isWanted())
         addPicture (options.presetSheet, drawPresetSheetOf (options, pluginLocation, input), "the preset sheet");
 
-    if (options.snapshot != juce::File())
+    if (options.snapshot.isWanted())
     {
         const auto chunk = makeStateChunk (options.drive, options.tone, options.level, options.effectOn);
         addPicture (options.snapshot, snapshotEditor (&chunk), "the plug-in's editor");
@@ -312,16 +332,19 @@ void run (const Options& options)
     stopIfInterrupted();
 
     if (! output.commit())
-        throw writeFailure (options.output, output);
+        throw writeFailure (target.name, output.getError());
 
-    std::cout << options.output.getFullPathName() << "\n";
+    // The files written are named for scripts; a stream is where the caller pointed it.
+    if (! target.isStream())
+        std::cout << target.name << "\n";
 
-    for (auto& [file, pending] : pictures)
+    for (auto& [pictureTarget, pending] : pictures)
     {
         if (! pending->commit())
-            throw Failure { "cannot write " + file.getFullPathName() };
+            throw writeFailure (pictureTarget.name, pending->getError());
 
-        std::cout << file.getFullPathName() << "\n";
+        if (! pictureTarget.isStream())
+            std::cout << pictureTarget.name << "\n";
     }
 }
 } // namespace
@@ -365,12 +388,30 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    auto options = parsed.options;
+
+    // The bar redraws itself with carriage returns: only for a person watching a terminal, and
+    // never into output that a pipe or a file takes.
+    if (! isatty (STDOUT_FILENO) || ! isatty (STDERR_FILENO))
+        options.quiet = true;
+
+    // Taken before the framework or a plug-in could print anything into the audio.
+    if (options.output.standardOutput || options.plot.standardOutput || options.snapshot.standardOutput
+        || options.presetSheet.standardOutput)
+    {
+        if (juce::String error; ! claimStandardOutput (error))
+        {
+            std::cerr << "tarvik-render: " << error << "\n";
+            return 2;
+        }
+    }
+
     juce::ScopedJuceInitialiser_GUI framework;
     interruption::install();
 
     try
     {
-        run (parsed.options);
+        run (options);
     }
     catch (const Failure& failure)
     {

@@ -81,24 +81,40 @@ juce::File fileFromArgument (const juce::String& text)
     return juce::File::getCurrentWorkingDirectory().getChildFile (text);
 }
 
+/** "-" is standard output; a file named "-" can still be given as ./- */
+Destination destinationFromArgument (const juce::String& text)
+{
+    return text == "-" ? Destination { {}, true } : Destination { fileFromArgument (text), false };
+}
+
 /** The same file, seen through symbolic links and relative paths; works for files not yet made. */
 bool sameFile (const juce::File& a, const juce::File& b)
 {
+    if (a == juce::File() || b == juce::File())
+        return false;
+
     std::error_code errorA, errorB;
     const auto pathA = std::filesystem::weakly_canonical (a.getFullPathName().toStdString(), errorA);
     const auto pathB = std::filesystem::weakly_canonical (b.getFullPathName().toStdString(), errorB);
     return (errorA || errorB) ? a == b : pathA == pathB;
 }
 
+/** The framework's File::isDirectory tests one bit of the mode, which a socket has too. */
+bool isDirectory (const juce::File& file)
+{
+    std::error_code error;
+    return file != juce::File() && std::filesystem::is_directory (file.getFullPathName().toStdString(), error);
+}
+
 juce::String checkDestinations (const Options& options)
 {
-    struct Destination
+    struct Named
     {
         const char* name;
-        juce::File file;
+        Destination destination;
     };
 
-    const Destination destinations[] = { { "the output", options.output },
+    const Named destinations[] = { { "the output", options.output },
                                          { "--plot", options.plot },
                                          { "--snapshot", options.snapshot },
                                          { "--preset-sheet", options.presetSheet } };
@@ -106,19 +122,27 @@ juce::String checkDestinations (const Options& options)
     for (size_t i = 0; i < std::size (destinations); ++i)
     {
         const auto& d = destinations[i];
+        const auto& file = d.destination.file;
 
-        if (d.file == juce::File())
+        if (! d.destination.isWanted())
             continue;
 
-        if (options.input != juce::File() && sameFile (d.file, options.input))
+        if (options.input != juce::File() && sameFile (file, options.input))
             return juce::String (d.name) + " would overwrite the input file " + options.input.getFullPathName();
 
-        if (d.file.isDirectory())
-            return juce::String (d.name) + " is a directory: " + d.file.getFullPathName();
+        if (isDirectory (file))
+            return juce::String (d.name) + " is a directory: " + file.getFullPathName();
 
         for (size_t j = 0; j < i; ++j)
-            if (destinations[j].file != juce::File() && sameFile (d.file, destinations[j].file))
+        {
+            const auto& other = destinations[j].destination;
+
+            if (d.destination.standardOutput && other.standardOutput)
+                return juce::String (d.name) + " and " + destinations[j].name + " both go to standard output";
+
+            if (sameFile (file, other.file))
                 return juce::String (d.name) + " and " + destinations[j].name + " are the same file";
+        }
     }
 
     return {};
@@ -132,12 +156,12 @@ ParseResult parseArguments (const juce::StringArray& arguments)
 
     using Setter = std::function<juce::String (const juce::String&)>;
     const std::pair<const char*, Setter> valueOptions[] = {
-        { "--output", [&] (auto& v) { options.output = fileFromArgument (v); return juce::String(); } },
-        { "-o", [&] (auto& v) { options.output = fileFromArgument (v); return juce::String(); } },
+        { "--output", [&] (auto& v) { options.output = destinationFromArgument (v); return juce::String(); } },
+        { "-o", [&] (auto& v) { options.output = destinationFromArgument (v); return juce::String(); } },
         { "--plugin", [&] (auto& v) { options.plugin = v; return juce::String(); } },
-        { "--plot", [&] (auto& v) { options.plot = fileFromArgument (v); return juce::String(); } },
-        { "--snapshot", [&] (auto& v) { options.snapshot = fileFromArgument (v); return juce::String(); } },
-        { "--preset-sheet", [&] (auto& v) { options.presetSheet = fileFromArgument (v); return juce::String(); } },
+        { "--plot", [&] (auto& v) { options.plot = destinationFromArgument (v); return juce::String(); } },
+        { "--snapshot", [&] (auto& v) { options.snapshot = destinationFromArgument (v); return juce::String(); } },
+        { "--preset-sheet", [&] (auto& v) { options.presetSheet = destinationFromArgument (v); return juce::String(); } },
         { "--drive", [&] (auto& v) { return setKnob (options.drive, "--drive", v); } },
         { "--tone", [&] (auto& v) { return setKnob (options.tone, "--tone", v); } },
         { "--level", [&] (auto& v) { return setKnob (options.level, "--level", v); } },
@@ -218,8 +242,8 @@ ParseResult parseArguments (const juce::StringArray& arguments)
     if (options.preset.isNotEmpty() && knobsGiven)
         return fail ("--preset sets the knobs and the switch; give either a preset or knob values");
 
-    if (options.output == juce::File())
-        return fail ("no output file: give one with -o FILE.wav");
+    if (! options.output.isWanted())
+        return fail ("no output file: give one with -o FILE.wav, or -o - for standard output");
 
     if (const auto error = checkDestinations (options); error.isNotEmpty())
         return fail (error);
@@ -234,7 +258,7 @@ juce::String usage()
 Renders INPUT (WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3; default: a built-in plucked-guitar riff) through
 the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample rate.
 
-  -o, --output FILE      the WAV file to write
+  -o, --output FILE      the WAV file to write; - for standard output
   --plugin PATH          a VST3 bundle, an LV2 bundle or an LV2 URI, looked up in
                          $LV2_PATH or ~/.lv2, /usr/local/lib/lv2 and /usr/lib/lv2
                          (default: the first Tarvik.vst3 in ~/.vst3, /usr/lib/vst3 and
@@ -252,14 +276,21 @@ the Tarvik plug-in binary and writes a 32-bit float WAV at the input's sample ra
   --block N              samples per block handed to the plug-in (default 512)
   --plot FILE.png        draw waveforms, spectra and the static transfer curve
   --snapshot FILE.png    draw the plug-in's editor with these settings
-  -q, --quiet            no progress bar
+  -q, --quiet            no progress bar (there is none unless at a terminal)
   -h, --help             this text
   --version              the version and the licence
 
+Where the output goes (the WAV and each picture alike): a regular file, or a new path, is
+replaced only once the render and the pictures are complete; a symbolic link is followed and
+stays a link; a device, a named pipe or a socket is written in place and never removed; - is
+standard output (as in "tarvik-render in.wav -o - | sox - out.flac"); a directory is refused.
+Messages go to standard error; the progress bar shows only when standard output and standard
+error are terminals.
+
 Exit status: 0 when the files are written, 2 for unusable arguments, 1 when the render cannot
 be done (unreadable input, a plug-in that does not load, a file that cannot be written), 130 or
-143 when SIGINT or SIGTERM stopped it. Existing files are replaced only once the render and the
-pictures are complete; an input is rendered as far as its audio decodes, whatever its header claims.
+143 when SIGINT or SIGTERM stopped it. An input is rendered as far as its audio decodes, whatever
+its header claims.
 )";
 }
 } // namespace tarvik::render

@@ -7,15 +7,27 @@
 
 namespace tarvik::render
 {
+/** Where one output goes: a path, or standard output (given as "-"). */
+struct Destination
+{
+    juce::File file;               // none, and not standardOutput: the output is not wanted
+    bool standardOutput = false;
+
+    bool isWanted() const noexcept { return standardOutput || file != juce::File(); }
+
+    /** The path, or "standard output", for messages. */
+    juce::String name() const { return standardOutput ? juce::String ("standard output") : file.getFullPathName(); }
+};
+
 /** What one run of the renderer is asked to do. */
 struct Options
 {
     juce::File input;            // none: the built-in riff
-    juce::File output;
+    Destination output;
     juce::String plugin;         // VST3 bundle, LV2 bundle or LV2 URI; empty: see defaultPlugin
-    juce::File plot;             // none: no plot
-    juce::File snapshot;         // none: no editor picture
-    juce::File presetSheet;      // none: no picture of the input through every factory preset
+    Destination plot;            // not wanted: no plot
+    Destination snapshot;        // not wanted: no editor picture
+    Destination presetSheet;     // not wanted: no picture of the input through every factory preset
 
     float drive = 0.5f;
     float tone = 0.5f;

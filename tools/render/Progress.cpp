@@ -2,7 +2,6 @@
 #include "Progress.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace tarvik::render
 {
@@ -25,7 +24,7 @@ ProgressBar::~ProgressBar()
 
 bool ProgressBar::isWanted (juce::int64 totalSamples, double sampleRate, bool quiet)
 {
-    return ! quiet && isatty (fileno (stderr)) && (double) totalSamples >= longRenderSeconds * sampleRate;
+    return ! quiet && (double) totalSamples >= longRenderSeconds * sampleRate;
 }
 
 juce::String ProgressBar::format (juce::int64 samplesDone, juce::int64 totalSamples, double sampleRate)

@@ -14,7 +14,8 @@ public:
 
     void update (juce::int64 samplesDone);
 
-    /** Only long renders at a terminal get a bar; short ones finish before one would help. */
+    /** Only long renders get a bar; short ones finish before one would help. `quiet` is also set
+        when standard output or standard error is not a terminal. */
     static bool isWanted (juce::int64 totalSamples, double sampleRate, bool quiet);
 
     /** The bar's text for a fraction done, without the carriage return. */
