@@ -56,12 +56,21 @@ juce::String lv2PresetsTurtle (const juce::String& pluginUri, const std::vector<
                         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
 
     for (const auto& preset : presets)
+    {
+        juce::StringArray ports;
+
+        for (size_t k = 0; k < lv2::knobPorts.size(); ++k)
+            ports.add ("[\n\t\tlv2:symbol " + quoted (lv2::knobPorts[k].symbol) + " ;\n\t\tpset:value "
+                       + juce::String (preset.knobPortValues[k]) + "\n\t]");
+
         text << statements (lv2PresetUri (pluginUri, preset.name),
                             { "a pset:Preset",
                               "lv2:appliesTo <" + pluginUri + ">",
                               "rdfs:label " + quoted (preset.name),
+                              "lv2:port " + ports.joinIntoString (" , "),
                               "state:state [\n\t\t<" + pluginUri + ":StateString> "
                                   + quoted (preset.pluginBytes.toBase64Encoding()) + "\n\t]" });
+    }
 
     return text;
 }
