@@ -70,7 +70,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     add_port(9 drive Drive 0.5 "")
     add_port(10 tone Tone 0.5 "")
     add_port(11 level Level 0.5 "")
-    add_port(12 footswitch Footswitch 1 "${switch_properties} ;\n\t\tlv2:scalePoint ${off}\"Off\"${on}\"On\"${end}")
+    add_port(12 footswitch Footswitch 1.0 "${switch_properties} ;\n\t\tlv2:scalePoint ${off}\"Off\"${on}\"On\"${end}")
     replace_once("\t] ;\n\topts:supportedOption\n" "${ports}\t] ;\n\topts:supportedOption\n")
 
     file(WRITE "${DESCRIPTION}" "${text}")

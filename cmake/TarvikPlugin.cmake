@@ -150,9 +150,8 @@ if(TARGET Tarvik_LV2)
     # The LV2's entry points are ours too (plugin/Lv2Entry.cpp): they wrap the framework's client,
     # compiled with its entry points renamed, so that any host that gives urid:map can run it,
     # and add the knob ports. The module exports only the two LV2 entry points.
-    set_source_files_properties(
-        "${framework_modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
-        PROPERTIES COMPILE_DEFINITIONS
+    set_property(SOURCE "${framework_modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+        PROPERTY COMPILE_DEFINITIONS
             "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tarvik_LV2>:lv2_descriptor=frameworkLv2Descriptor>"
             "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tarvik_LV2>:lv2ui_descriptor=frameworkLv2UiDescriptor>")
     target_sources(Tarvik_LV2 PRIVATE plugin/Lv2Entry.cpp)

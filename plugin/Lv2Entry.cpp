@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 module's entry points. The framework's client (compiled with its entry points renamed,
 // see cmake/TarvikPlugin.cmake) asks more of a host than most give: options with a 4-byte
-// maxBlockLength, boundedBlockLength and connected event ports. This wrapper asks only for
-// urid:map and hands the client what it needs, and it adds the knob ports, which the client has
+// maxBlockLength, boundedBlockLength, urid:map and connected event ports. This wrapper hands the
+// client what a host leaves out, and it adds the knob ports, which the client has
 // no notion of (it publishes parameters as patch messages, which only a few hosts speak).
 
 #include "Lv2Ports.h"
@@ -21,7 +21,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -75,6 +77,34 @@ std::optional<int64_t> integerOption (const LV2_Options_Option* options, const L
     }
 
     return {};
+}
+
+/** A URID map of our own for hosts that give none (lv2apply gives no features at all). URIs are
+    mapped while the framework's client is built, never while it runs. */
+struct PrivateUridMap
+{
+    static LV2_URID map (LV2_URID_Map_Handle handle, const char* uri)
+    {
+        auto& self = *static_cast<PrivateUridMap*> (handle);
+        const std::lock_guard<std::mutex> lock (self.mutex);
+        const auto found = std::find (self.uris.begin(), self.uris.end(), uri);
+
+        if (found != self.uris.end())
+            return (LV2_URID) (found - self.uris.begin()) + 1;
+
+        self.uris.emplace_back (uri);
+        return (LV2_URID) self.uris.size();
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> uris;
+};
+
+const LV2_URID_Map& privateUridMap()
+{
+    static PrivateUridMap uris;
+    static const LV2_URID_Map map { &uris, PrivateUridMap::map };
+    return map;
 }
 
 /** Size of the private event buffer that stands in for an unconnected output port. */
@@ -184,10 +214,11 @@ void runPiece (Instance& instance, uint32_t start, uint32_t length, bool first, 
 LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bundlePath,
                         const LV2_Feature* const* features)
 {
-    const auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
+    auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
+    const LV2_Feature privateMapFeature { LV2_URID__map, const_cast<LV2_URID_Map*> (&privateUridMap()) };
 
     if (map == nullptr)
-        return nullptr;
+        map = &privateUridMap();
 
     const auto* hostOptions = static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options));
     const auto hostMaximum = integerOption (hostOptions, *map, LV2_BUF_SIZE__maxBlockLength).value_or (0);
@@ -209,8 +240,10 @@ LV2_Handle instantiate (const LV2_Descriptor*, double sampleRate, const char* bu
     const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
     const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
 
-    std::vector<const LV2_Feature*> innerFeatures { &optionsFeature, &boundedFeature };
-    for (auto* const* f = features; *f != nullptr; ++f)
+    std::vector<const LV2_Feature*> innerFeatures { &optionsFeature, &boundedFeature, &privateMapFeature };
+    if (map != &privateUridMap())
+        innerFeatures.pop_back();
+    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
         if (std::strcmp ((*f)->URI, LV2_OPTIONS__options) != 0 && std::strcmp ((*f)->URI, LV2_BUF_SIZE__boundedBlockLength) != 0)
             innerFeatures.push_back (*f);
     innerFeatures.push_back (nullptr);
@@ -355,7 +388,7 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
 
     const LV2_Feature innerAccess { LV2_INSTANCE_ACCESS_URI, plugin->inner };
     std::vector<const LV2_Feature*> innerFeatures { &innerAccess };
-    for (auto* const* f = features; *f != nullptr; ++f)
+    for (auto* const* f = features; f != nullptr && *f != nullptr; ++f)
         if (std::strcmp ((*f)->URI, LV2_INSTANCE_ACCESS_URI) != 0)
             innerFeatures.push_back (*f);
     innerFeatures.push_back (nullptr);
