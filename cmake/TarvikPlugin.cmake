@@ -147,8 +147,23 @@ function(tarvik_use_shared_code target)
 endfunction()
 
 if(TARGET Tarvik_LV2)
+    # The LV2's entry points are ours too (plugin/Lv2Entry.cpp): they wrap the framework's client,
+    # compiled with its entry points renamed, so that any host that gives urid:map can run it,
+    # and add the knob ports. The module exports only the two LV2 entry points.
+    set_property(SOURCE "${framework_modules}/juce_audio_plugin_client/juce_audio_plugin_client_LV2.cpp"
+        PROPERTY COMPILE_DEFINITIONS
+            "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tarvik_LV2>:lv2_descriptor=frameworkLv2Descriptor>"
+            "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tarvik_LV2>:lv2ui_descriptor=frameworkLv2UiDescriptor>")
+    target_sources(Tarvik_LV2 PRIVATE plugin/Lv2Entry.cpp)
+    set_source_files_properties(plugin/Lv2Entry.cpp PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+    set(lv2_exports "${CMAKE_CURRENT_LIST_DIR}/Lv2ModuleExports.map")
+    target_link_options(Tarvik_LV2 PRIVATE "-Wl,--version-script=${lv2_exports}")
+    set_property(TARGET Tarvik_LV2 APPEND PROPERTY LINK_DEPENDS "${lv2_exports}")
+
     include(Lv2PluginClass)
     tarvik_add_lv2_plugin_class(Tarvik_LV2 DistortionPlugin)
+    include(Lv2Description)
+    tarvik_describe_lv2_entry(Tarvik_LV2)
 endif()
 
 # The standalone is our own application around the framework's standalone window

@@ -25,6 +25,8 @@ void keepDcBlockerStable (juce::dsp::IIR::Coefficients<float>& coefficients) noe
         a1 = std::nextafter (a1, 0.0f);
 }
 
+thread_local TarvikAudioProcessor* lastConstructed = nullptr;
+
 float limitControl (float value) noexcept
 {
     // A restored state may carry anything; the laws only see the knobs' own range.
@@ -47,9 +49,16 @@ TarvikAudioProcessor::TarvikAudioProcessor()
 
     applyControls();
     takePublishedSettings();
+    lastConstructed = this;
 }
 
-TarvikAudioProcessor::~TarvikAudioProcessor() = default;
+TarvikAudioProcessor::~TarvikAudioProcessor()
+{
+    if (lastConstructed == this)
+        lastConstructed = nullptr;
+}
+
+TarvikAudioProcessor* TarvikAudioProcessor::lastConstructedOnThisThread() noexcept { return lastConstructed; }
 
 const juce::String TarvikAudioProcessor::getName() const { return "Tarvik"; }
 

@@ -60,6 +60,10 @@ public:
     /** The highest tone cut-off the low-passes accept at a sample rate: safely below Nyquist. */
     static float maximumToneCutoff (double sampleRate) noexcept;
 
+    /** The processor most recently constructed on the calling thread and still alive, or null:
+        how the LV2 entry point reaches the instance the framework's client has just created. */
+    static TarvikAudioProcessor* lastConstructedOnThisThread() noexcept;
+
     //==============================================================================
     juce::CriticalSection stateLock;
 

@@ -17,6 +17,8 @@ packages=(
   libstb-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth libx11-dev valgrind lilv-utils liblilv-dev lv2-dev
+  # the LV2 in the LV2 hosts Debian ships (lv2apply is in lilv-utils; ffmpeg also makes the input)
+  lv2file ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-bad python3
   # the standalone's JACK support (headers) and its live tests (a JACK server and its tools)
   libjack-jackd2-dev jackd2
   # the standalone's endings test drives its window with the pointer

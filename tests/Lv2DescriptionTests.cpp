@@ -5,9 +5,11 @@
 
 #include <lilv/lilv.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -148,6 +150,92 @@ TEST_F (Lv2Description, CarriesVersionOneZeroZero)
     lilv_node_free (revision);
     lilv_node_free (revisionPredicate);
     lilv_node_free (release);
+}
+
+namespace
+{
+std::vector<std::string> texts (const LilvNodes* nodes)
+{
+    std::vector<std::string> result;
+    LILV_FOREACH (nodes, i, nodes)
+        result.push_back (str (lilv_nodes_get (nodes, i)));
+    std::sort (result.begin(), result.end());
+    return result;
+}
+} // namespace
+
+TEST_F (Lv2Description, RequiresOnlyTheUridMapSoThatEveryHostCanLoadIt)
+{
+    auto* required = lilv_plugin_get_required_features (plugin);
+    auto* optional = lilv_plugin_get_optional_features (plugin);
+
+    EXPECT_EQ (texts (required), std::vector<std::string> { "http://lv2plug.in/ns/ext/urid#map" });
+    const auto optionalTexts = texts (optional);
+    for (const auto* feature : { "http://lv2plug.in/ns/ext/options#options",
+                                 "http://lv2plug.in/ns/ext/buf-size#boundedBlockLength" })
+        EXPECT_NE (std::find (optionalTexts.begin(), optionalTexts.end(), feature), optionalTexts.end()) << feature;
+
+    lilv_nodes_free (optional);
+    lilv_nodes_free (required);
+}
+
+TEST_F (Lv2Description, HasTheKnobPortsAfterTheFrameworksAndEveryOtherPortMayStayUnconnected)
+{
+    struct ExpectedPort
+    {
+        const char* symbol;
+        bool control, input, optional;
+        float minimum, maximum, defaultValue;
+    };
+    // Audio ports must be connected; everything else (events, latency, the switches, the knobs)
+    // may be left alone, and a host that ignores the knob ports gets the defaults.
+    const ExpectedPort expected[] = {
+        { "audio_in_1", false, true, false, 0, 0, 0 },   { "audio_in_2", false, true, false, 0, 0, 0 },
+        { "audio_out_1", false, false, false, 0, 0, 0 }, { "audio_out_2", false, false, false, 0, 0, 0 },
+        { "in", false, true, true, 0, 0, 0 },            { "out", false, false, true, 0, 0, 0 },
+        { "latency", true, false, true, 0, 0, 0 },       { "freeWheeling", true, true, true, 0, 1, 0 },
+        { "enabled", true, true, true, 0, 1, 1 },        { "drive", true, true, false, 0, 1, 0.5f },
+        { "tone", true, true, false, 0, 1, 0.5f },       { "level", true, true, false, 0, 1, 0.5f },
+        { "footswitch", true, true, false, 0, 1, 1 },
+    };
+
+    ASSERT_EQ (lilv_plugin_get_num_ports (plugin), std::size (expected));
+    auto* controlClass = lilv_new_uri (world, LILV_URI_CONTROL_PORT);
+    auto* inputClass = lilv_new_uri (world, LILV_URI_INPUT_PORT);
+    auto* connectionOptional = lilv_new_uri (world, (std::string (lv2) + "connectionOptional").c_str());
+    auto* toggled = lilv_new_uri (world, (std::string (lv2) + "toggled").c_str());
+
+    for (uint32_t index = 0; index < std::size (expected); ++index)
+    {
+        const auto& e = expected[index];
+        const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+        SCOPED_TRACE (e.symbol);
+        EXPECT_EQ (str (lilv_port_get_symbol (plugin, port)), e.symbol);
+        EXPECT_EQ (lilv_port_is_a (plugin, port, controlClass), e.control);
+        EXPECT_EQ (lilv_port_is_a (plugin, port, inputClass), e.input);
+        EXPECT_EQ (lilv_port_has_property (plugin, port, connectionOptional), e.optional || (! e.input && e.control));
+
+        // No input that starts on is a toggle: GStreamer starts every toggled port at false,
+        // whatever its default.
+        if (e.control && e.input)
+        {
+            if (e.defaultValue != 0.0f)
+                EXPECT_FALSE (lilv_port_has_property (plugin, port, toggled));
+            LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+            lilv_port_get_range (plugin, port, &def, &min, &max);
+            EXPECT_EQ (lilv_node_as_float (def), e.defaultValue);
+            EXPECT_EQ (lilv_node_as_float (min), e.minimum);
+            EXPECT_EQ (lilv_node_as_float (max), e.maximum);
+            lilv_node_free (def);
+            lilv_node_free (min);
+            lilv_node_free (max);
+        }
+    }
+
+    lilv_node_free (toggled);
+    lilv_node_free (connectionOptional);
+    lilv_node_free (inputClass);
+    lilv_node_free (controlClass);
 }
 
 TEST (Lv2DescriptionWorld, CountsNoPluginInstalledBesideTheVocabularies)

@@ -88,8 +88,10 @@ void writeLv2Presets (const juce::File& bundle)
         const auto chunk = chunkOf (preset);
         processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
 
-        host::Lv2Preset lv2Preset { juce::String (preset.name.data(), preset.name.size()), {} };
+        host::Lv2Preset lv2Preset { juce::String (preset.name.data(), preset.name.size()), {}, {} };
         processor.getStateInformation (lv2Preset.pluginBytes);
+        lv2Preset.knobPortValues = { processor.drive.load(), processor.tone.load(), processor.level.load(),
+                                     processor.effectOn.load() ? 1.0f : 0.0f };
         lv2Presets.push_back (std::move (lv2Preset));
     }
 

@@ -13,6 +13,14 @@ juce::String statements (const juce::String& subject, const juce::StringArray& p
     return "<" + subject + ">\n\t" + predicates.joinIntoString (" ;\n\t") + " .\n\n";
 }
 
+/** A port value as a Turtle decimal, so that hosts read it as a float (an integer literal reads
+    as atom:Int). */
+juce::String decimal (float value)
+{
+    const juce::String text (value);
+    return text.containsAnyOf (".eE") ? text : text + ".0";
+}
+
 juce::String quoted (const juce::String& text)
 {
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
@@ -56,12 +64,21 @@ juce::String lv2PresetsTurtle (const juce::String& pluginUri, const std::vector<
                         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n\n";
 
     for (const auto& preset : presets)
+    {
+        juce::StringArray ports;
+
+        for (size_t k = 0; k < lv2::knobPorts.size(); ++k)
+            ports.add ("[\n\t\tlv2:symbol " + quoted (lv2::knobPorts[k].symbol) + " ;\n\t\tpset:value "
+                       + decimal (preset.knobPortValues[k]) + "\n\t]");
+
         text << statements (lv2PresetUri (pluginUri, preset.name),
                             { "a pset:Preset",
                               "lv2:appliesTo <" + pluginUri + ">",
                               "rdfs:label " + quoted (preset.name),
+                              "lv2:port " + ports.joinIntoString (" , "),
                               "state:state [\n\t\t<" + pluginUri + ":StateString> "
                                   + quoted (preset.pluginBytes.toBase64Encoding()) + "\n\t]" });
+    }
 
     return text;
 }
