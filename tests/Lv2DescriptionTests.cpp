@@ -220,7 +220,9 @@ TEST_F (Lv2Description, HasTheKnobPortsAfterTheFrameworksAndEveryOtherPortMaySta
         if (e.control && e.input)
         {
             if (e.defaultValue != 0.0f)
+            {
                 EXPECT_FALSE (lilv_port_has_property (plugin, port, toggled));
+            }
             LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
             lilv_port_get_range (plugin, port, &def, &min, &max);
             EXPECT_EQ (lilv_node_as_float (def), e.defaultValue);

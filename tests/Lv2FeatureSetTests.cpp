@@ -230,7 +230,7 @@ std::vector<FeatureCase> featureCases()
 {
     const auto with = [] (auto change) { HostSetup s; change (s); return s; };
     return {
-        { "everything", {}, { 512 } },
+        { "everything", with ([] (HostSetup&) {}), { 512 } },
         { "no_features_at_all", with ([] (HostSetup& s) { s.map = s.options = s.bounded = false; }), { 512 } },
         { "no_options", with ([] (HostSetup& s) { s.options = false; }), { 512 } },
         { "eight_byte_int_options", with ([] (HostSetup& s) { s.optionSize = 8; }), { 512 } },
