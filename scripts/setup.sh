@@ -14,13 +14,15 @@ packages=(
   # the Windows build's libpng subset, tested natively against libpng
   libstb-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
-  xvfb xauth libx11-dev valgrind lilv-utils liblilv-dev lv2-dev
+  xvfb xauth libx11-dev libxtst-dev valgrind lilv-utils liblilv-dev lv2-dev
   # the standalone's JACK support (headers) and its live tests (a JACK server and its tools)
   libjack-jackd2-dev jackd2
   # the standalone's endings test drives its window with the pointer
   xdotool
   # the live test under load: a CPU hog
   stress-ng
+  # Debian's DAW, run headless (ardour7-lua) by the Ardour test
+  ardour
   # artwork generator
   libpng-dev libcairo2-dev fonts-dejavu-core
   # the Debian package and its checks
