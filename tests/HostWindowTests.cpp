@@ -190,7 +190,7 @@ TEST_P (HostedWindow, TheHostHearsOfEachKnobTurnAndSwitchClickOnceOrTwiceAndOfNo
 }
 
 INSTANTIATE_TEST_SUITE_P (EachFormat, HostedWindow, ::testing::ValuesIn (formats),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& test) { return std::string (test.param.name); });
 
 namespace
 {
@@ -232,4 +232,4 @@ TEST_P (HostedLv2Window, APresetAndAWiderHostWindowLeaveThePedalDrawnAsBefore)
 }
 
 INSTANTIATE_TEST_SUITE_P (Lv2, HostedLv2Window, ::testing::Values (formats[1]),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& test) { return std::string (test.param.name); });

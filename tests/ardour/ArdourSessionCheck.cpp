@@ -36,7 +36,7 @@ const juce::XmlElement* findPluginNode (const juce::XmlElement& parent, const ju
     form as a preset file (base64 in the processor's <chunk>), component state first. */
 juce::MemoryBlock vst3Settings (const juce::XmlElement& session, juce::String& problem)
 {
-    const auto* chunk = findPluginNode (session, "VST3Plugin", nullptr);
+    const auto* chunk = findPluginNode (session, "vst3", nullptr);
     chunk = chunk != nullptr ? chunk->getChildByName ("chunk") : nullptr;
 
     if (chunk == nullptr)
