@@ -81,8 +81,15 @@ void TarvikProcessorEditor::FitInRoom::checkBounds (juce::Rectangle<int>& bounds
     const auto room = bounds;
     ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, stretchingTop, stretchingLeft, stretchingBottom, stretchingRight);
 
-    if (room.isEmpty() || (bounds.getWidth() <= room.getWidth() && bounds.getHeight() <= room.getHeight()))
+    if (room.isEmpty())
         return;
+
+    // The framework centres a size it changed on the old bounds; in a room it stays inside.
+    if (bounds.getWidth() <= room.getWidth() && bounds.getHeight() <= room.getHeight())
+    {
+        bounds = bounds.constrainedWithin (room);
+        return;
+    }
 
     // Full width if that is not too tall, else full height; never below the minimum size.
     const auto ratio = getFixedAspectRatio();
@@ -103,5 +110,5 @@ void TarvikProcessorEditor::FitInRoom::checkBounds (juce::Rectangle<int>& bounds
         height = previous.getHeight();
     }
 
-    bounds.setSize (juce::jmax (width, getMinimumWidth()), juce::jmax (height, getMinimumHeight()));
+    bounds = room.withSize (juce::jmax (width, getMinimumWidth()), juce::jmax (height, getMinimumHeight()));
 }

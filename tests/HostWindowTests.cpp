@@ -227,7 +227,8 @@ TEST_P (HostedLv2Window, APresetAndAWiderHostWindowLeaveThePedalDrawnAsBefore)
                 changed += pixel != pixelsBefore[(size_t) (row * before.getWidth() + column)] ? 1 : 0;
         }
 
-    EXPECT_EQ (changed, 0) << "pixels of the pedal redrawn differently, of " << before.getWidth() * before.getHeight();
+    EXPECT_EQ (changed, 0) << "pixels of the pedal redrawn differently, of " << before.getWidth() * before.getHeight()
+                           << "; the window is now " << editor->getScreenBounds().toString() << ", was " << before.toString();
     EXPECT_EQ (drawnBeyond, 0) << "pixels drawn beyond the pedal's width";
 }
 

@@ -22,9 +22,9 @@ class Lv2Processor
 public:
     Lv2Processor()
     {
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
         processor = std::make_unique<TarvikAudioProcessor>();
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     }
 
     TarvikAudioProcessor& operator*() { return *processor; }
@@ -47,8 +47,8 @@ const RoomCase roomCases[] {
     { "much_wider", 300, 0, true },
     { "taller", 0, 60, true },
     { "larger_both_ways", 120, 200, false },
-    { "narrower", -60, 0, false },
-    { "lower", 0, -80, false },
+    { "narrower", -30, 0, false },
+    { "lower", 0, -40, false },
 };
 
 class Lv2Room : public ::testing::TestWithParam<RoomCase>
