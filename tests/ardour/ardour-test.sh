@@ -42,6 +42,11 @@ done
 # Ardour adds only VST3 plug-ins its scanner has indexed: the GUI runs the scanner when it meets
 # a new bundle, the headless interpreter does not, so it runs here, into the private home.
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
+# Ardour takes an index written in the very second the module changed for a stale one.
+module=$(find "$vst3_bundle/Contents" -name '*.so' -print -quit)
+if (( $(date +%s) - $(stat -c %Y "$module") < 2 )); then
+  sleep 2
+fi
 if ! env HOME="$home" XDG_CACHE_HOME="$home/.cache" LD_LIBRARY_PATH=/usr/lib/ardour7 \
        timeout -k 10 "$limit" "$scanner" -q "$vst3_bundle" > "$work/scan.log" 2>&1; then
   echo "FAILED: Ardour's VST3 scanner did not index $vst3_bundle:"
