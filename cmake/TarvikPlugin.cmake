@@ -127,8 +127,8 @@ set_source_files_properties(
     "${framework_modules}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
     PROPERTIES COMPILE_DEFINITIONS
         "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,Tarvik_VST3>:GetPluginFactory=frameworkGetPluginFactory>")
-target_sources(Tarvik_VST3 PRIVATE plugin/Vst3Factory.cpp)
-set_source_files_properties(plugin/Vst3Factory.cpp PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
+target_sources(Tarvik_VST3 PRIVATE plugin/Vst3Factory.cpp plugin/Vst3ControllerGuard.cpp)
+set_source_files_properties(plugin/Vst3Factory.cpp plugin/Vst3ControllerGuard.cpp PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra")
 # (On Windows the entry points are marked dllexport in the sources, and the linker's script is an
 # ELF one.)
 if(NOT WIN32)

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 
 #include <string>
+#include <utility>
 
 struct AppGUI::Knob
 {
@@ -126,11 +127,50 @@ void AppGUI::sliderValueChanged (juce::Slider* slider)
             continue;
 
         const auto value = (float) knob.slider.getValue();
+        // The panel's own echo of the value it opened with changes nothing the host keeps.
+        const auto changed = knob.control.load() != value;
         (processorRef.*knob.apply) (value);
         knob.image.updateImage (value);
         knob.label.setText (knobReadout (knob.slider.getValue()), juce::dontSendNotification);
+
+        if (changed)
+            playerChangedState();
         return;
     }
+}
+
+void AppGUI::sliderDragStarted (juce::Slider*)
+{
+    dragging = true;
+    hostToldDuringDrag = false;
+    changedSinceHostTold = false;
+}
+
+void AppGUI::sliderDragEnded (juce::Slider*)
+{
+    dragging = false;
+
+    if (std::exchange (changedSinceHostTold, false))
+        tellHost();
+}
+
+void AppGUI::playerChangedState()
+{
+    if (dragging && hostToldDuringDrag)
+    {
+        changedSinceHostTold = true;
+        return;
+    }
+
+    hostToldDuringDrag = dragging;
+    tellHost();
+}
+
+void AppGUI::tellHost()
+{
+    // The framework's channel for state that is not a parameter: a VST3 host gets setDirty, an
+    // LV2 host state:StateChanged on the control output.
+    processorRef.updateHostDisplay (juce::AudioProcessor::ChangeDetails {}.withNonParameterStateChanged (true));
 }
 
 void AppGUI::buttonClicked (juce::Button* button)
@@ -143,6 +183,7 @@ void AppGUI::buttonClicked (juce::Button* button)
     processorRef.effectOn.store (on);
     pedalFace.currentImage = on ? pedalFace.onImage : pedalFace.offImage;
     repaint();
+    playerChangedState();
 }
 
 juce::String AppGUI::knobReadout (double value)

@@ -28,6 +28,8 @@ public:
     void resized() override;
 
     void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
     void buttonClicked (juce::Button*) override;
 
     /** A knob value on the pedal's 0 to 11 scale with one decimal, truncated: 0.5 reads "5.5". */
@@ -36,6 +38,17 @@ public:
 private:
     struct Knob;
     std::array<Knob, 3> knobs();
+
+    /** A knob or the switch changed the pedal's state: the host hears of it (so that it can
+        mark the project modified) at once, but during a drag only at its start and, if the knob
+        moved on, at its end. */
+    void playerChangedState();
+    void tellHost();
+
+    // Message thread only.
+    bool dragging = false;
+    bool hostToldDuringDrag = false;
+    bool changedSinceHostTold = false;
 
     TarvikAudioProcessor& processorRef;
 

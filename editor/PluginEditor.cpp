@@ -29,6 +29,13 @@ TarvikProcessorEditor::TarvikProcessorEditor (TarvikAudioProcessor& p)
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     getConstrainer()->setFixedAspectRatio (panelAspectRatio);
 
+    if (p.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+    {
+        roomConstrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+        roomConstrainer.setFixedAspectRatio (panelAspectRatio);
+        setConstrainer (&roomConstrainer);
+    }
+
     setSize ((int) panelWidth, (int) panelHeight);
 }
 
@@ -65,4 +72,43 @@ void TarvikProcessorEditor::paint (juce::Graphics&) {}
 void TarvikProcessorEditor::resized()
 {
     panel.setBounds (0, 0, getWidth(), getHeight());
+}
+
+void TarvikProcessorEditor::FitInRoom::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                                                    const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                                                    bool stretchingBottom, bool stretchingRight)
+{
+    const auto room = bounds;
+    ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, stretchingTop, stretchingLeft, stretchingBottom, stretchingRight);
+
+    if (room.isEmpty())
+        return;
+
+    // The framework centres a size it changed on the old bounds; in a room it stays inside.
+    if (bounds.getWidth() <= room.getWidth() && bounds.getHeight() <= room.getHeight())
+    {
+        bounds = bounds.constrainedWithin (room);
+        return;
+    }
+
+    // Full width if that is not too tall, else full height; never below the minimum size.
+    const auto ratio = getFixedAspectRatio();
+    auto width = room.getWidth();
+    auto height = juce::roundToInt (width / ratio);
+
+    if (height > room.getHeight())
+    {
+        height = room.getHeight();
+        width = juce::roundToInt (height * ratio);
+    }
+
+    // A size within a pixel of the one before is the one before: rounding must not redraw it.
+    if (previous.getWidth() <= room.getWidth() && previous.getHeight() <= room.getHeight()
+        && std::abs (previous.getWidth() - width) <= 1 && std::abs (previous.getHeight() - height) <= 1)
+    {
+        width = previous.getWidth();
+        height = previous.getHeight();
+    }
+
+    bounds = room.withSize (juce::jmax (width, getMinimumWidth()), juce::jmax (height, getMinimumHeight()));
 }

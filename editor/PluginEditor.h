@@ -35,7 +35,19 @@ private:
     static constexpr float defaultWidth = 245.0f, defaultHeight = 385.0f;
     static constexpr double aspectRatio = (double) (245.0f / 385.0f);
 
+    /** For a host that sizes the window itself and hands the editor whatever room the window
+        has (an LV2 host: Ardour widens its plug-in window when the preset box shows a longer
+        name), the largest size at the aspect ratio that fits in that room, rather than one that
+        grows past its bottom edge; the size the editor had when the room only grew. */
+    struct FitInRoom : juce::ComponentBoundsConstrainer
+    {
+        void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                          const juce::Rectangle<int>& limits, bool stretchingTop, bool stretchingLeft,
+                          bool stretchingBottom, bool stretchingRight) override;
+    };
+
     [[maybe_unused]] TarvikAudioProcessor& processorRef;
+    FitInRoom roomConstrainer;
     // Before the panel, whose images then find every picture decoded: on all cores at once
     // rather than one by one on this thread.
     [[maybe_unused]] int picturesDecoded;

@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The VST3 module's factory: the framework's factory (audio module and controller classes) with
-// the plug-in compatibility class added as a third, which this framework version lacks. Built
+// the plug-in compatibility class added as a third, which this framework version lacks, and the
+// framework's controller handed out behind a guard (Vst3ControllerGuard.h). Built
 // into the VST3 module only, next to the framework's client, whose own entry point is renamed
 // to frameworkGetPluginFactory by the build.
+#include "Vst3ControllerGuard.h"
 #include "Vst3PluginCompatibility.h"
+#include "Vst3RefCounted.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow" // the SDK's own headers
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 #pragma GCC diagnostic pop
 
-#include <atomic>
 #include <cstring>
 
 using namespace Steinberg;
@@ -21,56 +24,8 @@ extern "C" IPluginFactory* PLUGIN_API frameworkGetPluginFactory();
 
 namespace
 {
-/** Compares 16-byte IDs wherever they lie: a host's IDs need not be aligned as the SDK's own
-    comparison (two 64-bit loads) assumes. */
-bool sameId (const void* a, const void* b) noexcept { return std::memcmp (a, b, sizeof (TUID)) == 0; }
-
-/** Adds a reference and hands out `object` as `Interface` when `interfaceId` names it. */
-template <typename Interface, typename Object>
-bool handOut (Object* object, const TUID interfaceId, void** result)
-{
-    if (! sameId (interfaceId, Interface::iid.toTUID()))
-        return false;
-
-    object->addRef();
-    *result = static_cast<Interface*> (object);
-    return true;
-}
-
-/** Reference counting and interface lookup for an object implementing `Interface` and, through
-    it, `Bases`. It starts with one reference, its creator's. */
-template <typename Interface, typename... Bases>
-class RefCounted : public Interface
-{
-public:
-    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** result) override
-    {
-        if (result == nullptr)
-            return kInvalidArgument;
-
-        if (handOut<Interface> (this, interfaceId, result) || (handOut<Bases> (this, interfaceId, result) || ...))
-            return kResultOk;
-
-        *result = nullptr;
-        return kNoInterface;
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-        if (remaining == 0)
-            delete this;
-        return remaining;
-    }
-
-protected:
-    virtual ~RefCounted() = default;
-
-private:
-    std::atomic<uint32> refCount { 1 };
-};
+using tarvik::vst3::RefCounted;
+using tarvik::vst3::sameId;
 
 /** Declares no earlier classes as replaced. Each query builds a temporary processor, as the
     framework builds the component's, so that any extensions the plug-in offers are consulted. */
@@ -121,6 +76,12 @@ public:
           framework3 (queryFramework<IPluginFactory3>()),
           frameworkClasses (framework->countClasses())
     {
+        for (int32 i = 0; i < frameworkClasses; ++i)
+        {
+            PClassInfo info;
+            if (framework->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstComponentControllerClass) == 0)
+                std::memcpy (controllerClassId, info.cid, sizeof (TUID));
+        }
     }
 
     tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override { return framework->getFactoryInfo (info); }
@@ -146,6 +107,9 @@ public:
         if (cid == nullptr || interfaceId == nullptr || result == nullptr)
             return kInvalidArgument;
 
+        if (sameId (cid, controllerClassId))
+            return createGuardedController (interfaceId, result);
+
         if (! sameId (cid, PluginCompatibility::classId().toTUID()))
             return framework->createInstance (cid, interfaceId, result);
 
@@ -163,6 +127,26 @@ private:
         framework3->release();
         framework2->release();
         framework->release();
+    }
+
+    /** The framework's controller behind the guard that keeps it from calling a host back from
+        inside the host's own state calls (Vst3ControllerGuard.h). */
+    tresult createGuardedController (FIDString interfaceId, void** result)
+    {
+        *result = nullptr;
+        void* created = nullptr;
+        const auto answer = framework->createInstance (controllerClassId, FUnknown::iid.toTUID(), &created);
+
+        if (answer != kResultOk)
+            return answer;
+
+        auto* guarded = tarvik::vst3::guardController (static_cast<FUnknown*> (created));
+        if (guarded == nullptr)
+            return kNoInterface;
+
+        const auto found = guarded->queryInterface (interfaceId, result);
+        guarded->release();
+        return found == kResultOk ? kResultOk : kNoInterface;
     }
 
     template <typename Interface>
@@ -216,6 +200,7 @@ private:
     IPluginFactory2* const framework2;
     IPluginFactory3* const framework3;
     const int32 frameworkClasses;
+    TUID controllerClassId {};
 };
 } // namespace
 

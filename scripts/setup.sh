@@ -16,7 +16,7 @@ packages=(
   # the Windows build's libpng subset, tested natively against libpng
   libstb-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
-  xvfb xauth libx11-dev valgrind lilv-utils liblilv-dev lv2-dev
+  xvfb xauth libx11-dev libxtst-dev valgrind lilv-utils liblilv-dev lv2-dev
   # the LV2 in the LV2 hosts Debian ships (lv2apply is in lilv-utils; ffmpeg also makes the input)
   lv2file ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-bad python3
   # the standalone's JACK support (headers) and its live tests (a JACK server and its tools)
@@ -25,6 +25,8 @@ packages=(
   xdotool
   # the live test under load: a CPU hog
   stress-ng
+  # Debian's DAW, run headless (ardour7-lua) by the Ardour test
+  ardour
   # artwork generator
   libpng-dev libcairo2-dev fonts-dejavu-core
   # the Debian package and its checks

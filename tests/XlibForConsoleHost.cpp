@@ -6,6 +6,11 @@
 #include "XlibForConsoleHost.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -58,5 +63,81 @@ std::vector<WindowSize> descendantSizes (unsigned long window)
     }
 
     return sizes;
+}
+} // namespace tarvik::test::xlib
+
+namespace
+{
+/** Runs `action` on a connection of its own, then waits until the server has handled it. */
+template <typename Action>
+void withDisplay (Action&& action)
+{
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        action (display);
+        XSync (display, False);
+        XCloseDisplay (display);
+    }
+}
+
+void pause() { std::this_thread::sleep_for (std::chrono::milliseconds (20)); }
+} // namespace
+
+namespace tarvik::test::xlib
+{
+void dragPointer (int x, int y, int dy, int steps)
+{
+    withDisplay ([&] (Display* display)
+    {
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XSync (display, False);
+        pause();
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+        pause();
+
+        for (int step = 1; step <= steps; ++step)
+        {
+            XTestFakeMotionEvent (display, -1, x, y + dy * step / steps, CurrentTime);
+            XSync (display, False);
+            pause();
+        }
+
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    });
+}
+
+void clickPointer (int x, int y)
+{
+    withDisplay ([&] (Display* display)
+    {
+        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+        XSync (display, False);
+        pause();
+        XTestFakeButtonEvent (display, 1, True, CurrentTime);
+        XSync (display, False);
+        pause();
+        XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    });
+}
+
+std::vector<unsigned int> screenPixels (int x, int y, int width, int height)
+{
+    std::vector<unsigned int> pixels;
+
+    withDisplay ([&] (Display* display)
+    {
+        XSync (display, False);
+        if (auto* image = XGetImage (display, DefaultRootWindow (display), x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap))
+        {
+            for (int row = 0; row < height; ++row)
+                for (int column = 0; column < width; ++column)
+                    pixels.push_back ((unsigned int) XGetPixel (image, column, row) & 0xffffffu);
+
+            XDestroyImage (image);
+        }
+    });
+
+    return pixels;
 }
 } // namespace tarvik::test::xlib
