@@ -12,8 +12,12 @@ next. So each output's difference must
   coefficient, gain or block boundary, shows there at once), and
 - stay within TOLERANCE, or, given a reference run of the Linux module with tanhf and tanf one
   ulp off (--scale DIR), within twice the largest difference that run shows.
-  compare_outputs.py LINUX_DIR OTHER_DIR [--name NAME] [--scale DIR]
-Prints the largest difference and its fastest change; exits non-zero on any failure."""
+The arm64 build is compared the same way (glibc's arm64 tanhf differs from amd64's in the last
+bits of about 1 % of its results).
+  compare_outputs.py LINUX_DIR OTHER_DIR [--name NAME] [--reference NAME] [--scale DIR] [--each]
+                     [--without-state]
+Prints the largest difference and its fastest change (--each: for every output); exits non-zero
+on any failure. --without-state: the folders hold outputs only (renders), no state.bin."""
 import argparse
 import array
 import pathlib
@@ -48,19 +52,23 @@ def main():
     parser.add_argument("linux_dir", type=pathlib.Path)
     parser.add_argument("other_dir", type=pathlib.Path)
     parser.add_argument("--name", default="Windows")
+    parser.add_argument("--reference", default="Linux")
     parser.add_argument("--scale", type=pathlib.Path)
+    parser.add_argument("--each", action="store_true")
+    parser.add_argument("--without-state", action="store_true")
     args = parser.parse_args()
+    reference = args.reference
 
     limit = TOLERANCE
     if args.scale is not None:
         scale = largest_difference(args.linux_dir, args.scale)
         limit = max(TOLERANCE, 2.0 * scale)
-        print(f"the Linux module against itself with tanhf and tanf one ulp off: largest difference {scale:.3g}; "
+        print(f"the {reference} module against itself with tanhf and tanf one ulp off: largest difference {scale:.3g}; "
               f"limit {limit:.3g}")
 
     outputs = sorted(p.name for p in args.linux_dir.glob("*.f32"))
     if not outputs:
-        print("FAILED: no outputs from the Linux module")
+        print(f"FAILED: no outputs from the {reference} module")
         return 1
 
     failures = 0
@@ -81,6 +89,8 @@ def main():
         step = max((abs(diff[i + 2] - diff[i]) for i in range(len(diff) - 2)), default=0.0)
         largest = max(largest, (difference, name))
         fastest = max(fastest, (step, name))
+        if args.each:
+            print(f"  {name}: largest difference {difference:.3g}, changing by at most {step:.3g} a sample")
         if difference > limit:
             print(f"FAILED: {name}: largest difference {difference:.3g} (limit {limit:.3g})")
             failures += 1
@@ -89,14 +99,16 @@ def main():
                   f"(limit {TOLERANCE:g})")
             failures += 1
         if not name.startswith("silence") and max(map(abs, linux)) == 0.0:
-            print(f"FAILED: {name}: the Linux module's output is silent")
+            print(f"FAILED: {name}: the {reference} module's output is silent")
             failures += 1
 
-    print(f"largest difference between the Linux and {args.name} outputs: {largest[0]:.3g} ({largest[1]}), "
+    print(f"largest difference between the {reference} and {args.name} outputs: {largest[0]:.3g} ({largest[1]}), "
           f"{len(outputs)} outputs compared")
     print(f"largest change of that difference from one sample to the next: {fastest[0]:.3g} ({fastest[1]})")
 
-    if (args.linux_dir / "state.bin").read_bytes() != (args.other_dir / "state.bin").read_bytes():
+    if args.without_state:
+        pass
+    elif (args.linux_dir / "state.bin").read_bytes() != (args.other_dir / "state.bin").read_bytes():
         print("FAILED: the state chunks differ")
         failures += 1
     else:
