@@ -41,11 +41,15 @@ foreach(language C CXX)
     set(CMAKE_${language}_STANDARD_INCLUDE_DIRECTORIES
         "${TARVIK_ARM64_SYSROOT}/usr/include/${triplet}" "${TARVIK_ARM64_SYSROOT}/usr/include")
 endforeach()
-# The sysroot's libraries need each other (libsndfile its codecs, libfreetype libpng and brotli).
-set(rpath_link "-Wl,-rpath-link,${TARVIK_ARM64_SYSROOT}/usr/lib/${triplet}:${TARVIK_ARM64_SYSROOT}/lib/${triplet}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${rpath_link}")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "${rpath_link}")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "${rpath_link}")
+# Libraries named bare (-lz) are looked up in the sysroot too, and the sysroot's libraries need
+# each other (libsndfile its codecs, libfreetype libpng and brotli).
+set(sysroot_link_flags "-L${TARVIK_ARM64_SYSROOT}/usr/lib/${triplet} -Wl,-rpath-link,${TARVIK_ARM64_SYSROOT}/usr/lib/${triplet}:${TARVIK_ARM64_SYSROOT}/lib/${triplet}")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${sysroot_link_flags}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${sysroot_link_flags}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${sysroot_link_flags}")
+# The binaries carry no search path into the sysroot: the emulator finds the libraries there
+# (and the package's binaries are installed by path, as built).
+set(CMAKE_SKIP_BUILD_RPATH ON)
 
 # binfmt_misc need not be set up: each program is started through the emulator, which takes the
 # dynamic loader and the libraries from the sysroot.

@@ -26,7 +26,7 @@ if(CMAKE_CROSSCOMPILING)
         BUILD_ALWAYS TRUE
         BUILD_BYPRODUCTS "${native_artwork}")
     set(artwork_command "${native_artwork}")
-    set(artwork_dependency tarvik_native_artwork)
+    set(artwork_dependency tarvik_native_artwork "${native_artwork}")
 else()
     set(artwork_command tarvik-artwork)
     set(artwork_dependency tarvik-artwork)
