@@ -92,7 +92,7 @@ render() { # output, plug-in, input file (empty: the riff), options; the rendere
     # shellcheck disable=SC2206 # the options are words
     arguments+=($4)
   fi
-  "${renderer[@]}" "${arguments[@]}" || { echo "FAILED: rendering $1"; return 1; }
+  "${renderer[@]}" "${arguments[@]}" >/dev/null || { echo "FAILED: rendering $1"; return 1; }
 }
 while IFS='|' read -r name input options; do
   renderer=(arm64 "$installed/bin/tarvik-render")

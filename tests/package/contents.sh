@@ -75,6 +75,11 @@ check "Homepage is the vendor's site" equals "$(field Homepage)" "https://www.qu
 check "Depends is not empty" not_empty "$(field Depends)"
 check "Depends holds the C++ runtime found by dpkg-shlibdeps" grep -q 'libstdc++6 (>=' <<<"$(field Depends)"
 check "Depends holds the X11 library the editor opens at run time" grep -q 'libx11-6' <<<"$(field Depends)"
+# (CPack runs dpkg-shlibdeps with --ignore-missing-info: a library whose symbols file it did not
+# find would be left out without a word.)
+for package in libc6 libgcc-s1 libpng16-16 libjpeg62-turbo libfreetype6 zlib1g libasound2 libsndfile1; do
+  check "Depends holds $package, found by dpkg-shlibdeps" grep -qw "$package (>=" <<<"$(field Depends)"
+done
 check "the description has a summary and a long text" test "$(field Description | wc -l)" -ge 5
 
 # The desktop entry.

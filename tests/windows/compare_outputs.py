@@ -8,7 +8,8 @@ MinGW's tanhf and tanf are not glibc's: they differ in the last bit. The chain's
 follows the drive and the clipper, so such last-bit differences add up into a slow drift of up to
 a few 1e-3 on loud signals: far above 1e-5, yet changing by only about 1e-6 from one sample to the
 next. So each output's difference must
-- change by at most TOLERANCE from one sample to the next (a processing fault, such as a wrong
+- change by at most TOLERANCE from one sample to the next, or, given the reference run below,
+  by at most twice the fastest change that run shows (a processing fault, such as a wrong
   coefficient, gain or block boundary, shows there at once), and
 - stay within TOLERANCE, or, given a reference run of the Linux module with tanhf and tanf one
   ulp off (--scale DIR), within twice the largest difference that run shows.
@@ -39,12 +40,21 @@ def differences(linux_dir, other_dir, name):
     return linux, [a - b for a, b in zip(linux, other)]
 
 
+def largest_step(diff):
+    # Interleaved stereo: the next sample of a channel is two values on.
+    return max((abs(diff[i + 2] - diff[i]) for i in range(len(diff) - 2)), default=0.0)
+
+
 def largest_difference(linux_dir, other_dir):
-    largest = 0.0
+    """The largest difference and the largest change of a difference from one sample to the next."""
+    largest = step = 0.0
     for path in linux_dir.glob("*.f32"):
         _, diff = differences(linux_dir, other_dir, path.name)
-        largest = max(largest, max(map(abs, diff), default=0.0)) if diff is not None else float("inf")
-    return largest
+        if diff is None:
+            return float("inf"), float("inf")
+        largest = max(largest, max(map(abs, diff), default=0.0))
+        step = max(step, largest_step(diff))
+    return largest, step
 
 
 def main():
@@ -59,12 +69,15 @@ def main():
     args = parser.parse_args()
     reference = args.reference
 
-    limit = TOLERANCE
+    limit = step_limit = TOLERANCE
     if args.scale is not None:
-        scale = largest_difference(args.linux_dir, args.scale)
+        scale, scale_step = largest_difference(args.linux_dir, args.scale)
         limit = max(TOLERANCE, 2.0 * scale)
-        print(f"the {reference} module against itself with tanhf and tanf one ulp off: largest difference {scale:.3g}; "
-              f"limit {limit:.3g}")
+        # Loud renders at full drive also change their difference a little faster than 1e-5 a
+        # sample when only tanhf is one ulp off.
+        step_limit = max(TOLERANCE, 2.0 * scale_step)
+        print(f"the {reference} module against itself with tanhf and tanf one ulp off: largest difference {scale:.3g}, "
+              f"changing by at most {scale_step:.3g} a sample; limits {limit:.3g} and {step_limit:.3g}")
 
     outputs = sorted(p.name for p in args.linux_dir.glob("*.f32"))
     if not outputs:
@@ -85,8 +98,7 @@ def main():
             failures += 1
             continue
         difference = max(map(abs, diff))
-        # Interleaved stereo: the next sample of a channel is two values on.
-        step = max((abs(diff[i + 2] - diff[i]) for i in range(len(diff) - 2)), default=0.0)
+        step = largest_step(diff)
         largest = max(largest, (difference, name))
         fastest = max(fastest, (step, name))
         if args.each:
@@ -94,9 +106,9 @@ def main():
         if difference > limit:
             print(f"FAILED: {name}: largest difference {difference:.3g} (limit {limit:.3g})")
             failures += 1
-        if step > TOLERANCE:
+        if step > step_limit:
             print(f"FAILED: {name}: the difference changes by {step:.3g} from one sample to the next "
-                  f"(limit {TOLERANCE:g})")
+                  f"(limit {step_limit:.3g})")
             failures += 1
         if not name.startswith("silence") and max(map(abs, linux)) == 0.0:
             print(f"FAILED: {name}: the {reference} module's output is silent")
