@@ -12,9 +12,28 @@ set(generated_dir "${PROJECT_BINARY_DIR}/packaging")
 set(icon_files
     "${generated_dir}/icons/48x48/apps/tarvik.png"
     "${generated_dir}/icons/256x256/apps/tarvik.png")
+# A cross build draws it with a build-machine copy of the artwork generator, which builds on its
+# own in seconds: the pictures are the same on every architecture, and the target's libraries
+# need not include cairo.
+if(CMAKE_CROSSCOMPILING)
+    include(ExternalProject)
+    set(native_artwork "${PROJECT_BINARY_DIR}/native-artwork/tarvik-artwork")
+    ExternalProject_Add(tarvik_native_artwork
+        SOURCE_DIR "${PROJECT_SOURCE_DIR}/tools/artwork"
+        BINARY_DIR "${PROJECT_BINARY_DIR}/native-artwork"
+        CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS TRUE
+        BUILD_BYPRODUCTS "${native_artwork}")
+    set(artwork_command "${native_artwork}")
+    set(artwork_dependency tarvik_native_artwork "${native_artwork}")
+else()
+    set(artwork_command tarvik-artwork)
+    set(artwork_dependency tarvik-artwork)
+endif()
 add_custom_command(OUTPUT ${icon_files}
-    COMMAND tarvik-artwork --icons "${generated_dir}/icons" --jobs 2
-    DEPENDS tarvik-artwork
+    COMMAND "${artwork_command}" --icons "${generated_dir}/icons" --jobs 2
+    DEPENDS ${artwork_dependency}
     COMMENT "Drawing the application icon"
     VERBATIM)
 
@@ -66,7 +85,7 @@ install(FILES "${packaging_dir}/copyright" "${generated_dir}/changelog.gz" DESTI
 set(stripped
     "bin/tarvik"
     "bin/tarvik-render"
-    "lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so"
+    "lib/vst3/Tarvik.vst3/Contents/$<PATH:GET_FILENAME,$<TARGET_FILE_DIR:Tarvik_VST3>>/$<TARGET_FILE_NAME:Tarvik_VST3>"
     "lib/lv2/Tarvik.lv2/libTarvik.so")
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)

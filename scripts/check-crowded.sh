@@ -17,8 +17,9 @@ cd "$(dirname "$0")/.."
 command=("$@")
 ((${#command[@]} > 0)) || command=(ctest --preset release)
 plugins=(x42-plugins lsp-plugins-lv2 guitarix-lv2)
-debs=(build/package/tarvik_*.deb)
-[[ -f ${debs[0]} ]] || { echo "check-crowded: no build/package/tarvik_*.deb (bash scripts/package.sh builds it)"; exit 1; }
+# (The machine's own architecture: build/package may hold the arm64 package too.)
+debs=(build/package/tarvik_*_"$(dpkg --print-architecture)".deb)
+[[ -f ${debs[0]} ]] || { echo "check-crowded: no ${debs[0]} (bash scripts/package.sh builds it)"; exit 1; }
 deb=$(realpath "${debs[0]}")
 ((EUID == 0)) || { echo "check-crowded: needs root, for apt"; exit 1; }
 

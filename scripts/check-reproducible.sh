@@ -3,8 +3,9 @@
 # Builds the release artefacts twice from the same commit and compares them byte for byte.
 # The two builds run one after the other from two clean clones of HEAD at different paths; the
 # first with a cold compiler cache of its own (a temporary CCACHE_DIR), the second with the usual
-# cache. Each builds the Debian package and, unless --deb-only, the Windows module, zip and
-# installer. Every artefact is printed with its SHA-256 and "identical" or "differs"; for each
+# cache. Each builds the Debian package, the arm64 Debian package (cross-built, each side with a
+# copy of the arm64 sysroot at a path of its own) and, unless --deb-only, the Windows module, zip
+# and installer. Every artefact is printed with its SHA-256 and "identical" or "differs"; for each
 # difference diffoscope's report goes to build/reproducible/NAME.diffoscope.txt and its outline
 # (which members and sections differ) is printed. Exit status 1 when anything differs.
 #   bash scripts/check-reproducible.sh [--deb-only] [--warm] [--unset-epoch-on-one-side]
@@ -26,6 +27,7 @@ for argument; do
 done
 
 bash scripts/setup.sh >/dev/null
+bash scripts/setup-arm64.sh >/dev/null
 if ((windows)); then bash scripts/setup-windows.sh >/dev/null; fi
 source scripts/lib/source-date-epoch.sh
 
@@ -36,7 +38,7 @@ work=$(mktemp -d /tmp/tarvik-reproducible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 start=$SECONDS
 
-artefacts=(build/package/tarvik_1.0.0_amd64.deb)
+artefacts=(build/package/tarvik_1.0.0_amd64.deb build/package/tarvik_1.0.0_arm64.deb)
 if ((windows)); then
   artefacts+=(build/windows/Tarvik_artefacts/Release/VST3/Tarvik.vst3/Contents/x86_64-win/Tarvik.vst3
               build/windows/Tarvik-1.0.0-windows-x64.zip
@@ -54,6 +56,9 @@ build_side() { # clone directory, log file, environment assignments for the buil
     env "$@" cmake --preset release -DTARVIK_BUILD_TESTS=OFF
     env "$@" cmake --build --preset release
     env "$@" cpack --preset package
+    env "$@" cmake --preset arm64
+    env "$@" cmake --build --preset arm64
+    env "$@" cpack --preset package-arm64
     if ((windows)); then
       env "$@" cmake --preset windows
       env "$@" cmake --build --preset windows --target Tarvik_Windows_Zip Tarvik_Windows_Installer
@@ -65,14 +70,17 @@ first=$work/first/tarvik
 second=$work/second-side-at-another-path/tarvik
 mkdir -p "$(dirname "$first")" "$(dirname "$second")"
 
-first_environment=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
+sysroot=${TARVIK_ARM64_SYSROOT:-$PWD/build/arm64-sysroot}
+cp -a "$sysroot" "$work/first-arm64-sysroot"
+cp -a "$sysroot" "$work/second-arm64-sysroot"
+first_environment=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" TARVIK_ARM64_SYSROOT="$work/first-arm64-sysroot")
 if ((cold)); then first_environment+=(CCACHE_DIR="$work/cold-ccache"); fi
 echo "== first build: $first, $( ((cold)) && echo cold || echo the usual) compiler cache, SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH"
 build_side "$first" "$reports/first.log" "${first_environment[@]}"
 echo "   $((SECONDS - start)) s"
 
-second_environment=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH")
-if ((unset_epoch)); then second_environment=(-u SOURCE_DATE_EPOCH); fi
+second_environment=(SOURCE_DATE_EPOCH="$SOURCE_DATE_EPOCH" TARVIK_ARM64_SYSROOT="$work/second-arm64-sysroot")
+if ((unset_epoch)); then second_environment=(-u SOURCE_DATE_EPOCH TARVIK_ARM64_SYSROOT="$work/second-arm64-sysroot"); fi
 echo "== second build: $second, the usual compiler cache, ${second_environment[*]}"
 build_side "$second" "$reports/second.log" "${second_environment[@]}"
 echo "   $((SECONDS - start)) s"

@@ -3,19 +3,27 @@
 # Builds the release and the Debian package, build/package/tarvik_1.0.0_amd64.deb, then checks
 # what it holds (tests/package/contents.sh) and runs lintian on it, which must report no error
 # and no warning (its full report: build/package/lintian.txt).
-#   bash scripts/package.sh
+# With arm64, the same for Debian arm64, cross-built (build/arm64, see docs/arm64.md):
+# build/package/tarvik_1.0.0_arm64.deb, lintian's report in build/package/lintian-arm64.txt.
+#   bash scripts/package.sh [arm64]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+arch=${1:-amd64}
 bash scripts/setup.sh
+case $arch in
+  amd64) workflow=package report=build/package/lintian.txt ;;
+  arm64) workflow=package-arm64 report=build/package/lintian-arm64.txt
+         bash scripts/setup-arm64.sh ;;
+  *) echo "usage: package.sh [arm64]"; exit 2 ;;
+esac
 source scripts/lib/source-date-epoch.sh   # the times inside the binaries and the archives are the commit's
 
-deb=build/package/tarvik_1.0.0_amd64.deb
+deb=build/package/tarvik_1.0.0_$arch.deb
 rm -f "$deb"
-cmake --workflow --preset package
-bash tests/package/contents.sh "$deb"
+cmake --workflow --preset "$workflow"
+bash tests/package/contents.sh "$deb" "$arch"
 
-report=build/package/lintian.txt
 status=0
 lintian --fail-on error,warning --pedantic --display-info "$deb" >"$report" 2>&1 || status=$?
 count() { grep -c "^$1: " "$report" || true; }

@@ -3,9 +3,18 @@
 # What a user of the Debian package relies on, read from the .deb itself: every file where it
 # belongs and nothing else, the metadata, a valid desktop entry, stripped binaries, readable
 # manual pages and icons of the sizes their folders claim.
-#   bash tests/package/contents.sh build/package/tarvik_1.0.0_amd64.deb
+#   bash tests/package/contents.sh build/package/tarvik_1.0.0_amd64.deb [amd64 | arm64]
 set -uo pipefail
-deb=${1:?usage: contents.sh PACKAGE.deb}
+deb=${1:?usage: contents.sh PACKAGE.deb [amd64 | arm64]}
+arch=${2:-amd64}
+# The VST3 bundle's folder for the architecture, what file(1) calls its machine, and the smallest
+# alignment of a LOAD segment that every kernel of the architecture maps: the page size, up to
+# 64 KiB on arm64 (16 KiB on the Raspberry Pi 5, whose kernel refuses libraries aligned to 4 KiB).
+case $arch in
+  amd64) vst3_folder=x86_64-linux machine=x86-64 load_alignment=4096 ;;
+  arm64) vst3_folder=aarch64-linux machine="ARM aarch64" load_alignment=65536 ;;
+  *) echo "contents.sh: unknown architecture $arch"; exit 2 ;;
+esac
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,7 +47,7 @@ expected_files="\
 /usr/lib/vst3/Tarvik.vst3/Contents/Resources/Snapshots/ABCDEF019182FAEB4D616E7541776867_snapshot.png
 /usr/lib/vst3/Tarvik.vst3/Contents/Resources/Snapshots/ABCDEF019182FAEB4D616E7541776867_snapshot_2.0x.png
 /usr/lib/vst3/Tarvik.vst3/Contents/Resources/moduleinfo.json
-/usr/lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so
+/usr/lib/vst3/Tarvik.vst3/Contents/$vst3_folder/Tarvik.so
 /usr/share/applications/tarvik.desktop
 /usr/share/doc/tarvik/changelog.gz
 /usr/share/doc/tarvik/copyright
@@ -59,13 +68,18 @@ check "installs exactly the expected files" diff <(echo "$expected_files") <(ech
 # The control fields.
 check "Package is tarvik" equals "$(field Package)" tarvik
 check "Version is 1.0.0" equals "$(field Version)" 1.0.0
-check "Architecture is amd64" equals "$(field Architecture)" amd64
+check "Architecture is $arch" equals "$(field Architecture)" "$arch"
 check "Section is sound" equals "$(field Section)" sound
 check "Maintainer is Quillfen" equals "$(field Maintainer)" "Quillfen <support@quillfen.com>"
 check "Homepage is the vendor's site" equals "$(field Homepage)" "https://www.quillfen.com"
 check "Depends is not empty" not_empty "$(field Depends)"
 check "Depends holds the C++ runtime found by dpkg-shlibdeps" grep -q 'libstdc++6 (>=' <<<"$(field Depends)"
 check "Depends holds the X11 library the editor opens at run time" grep -q 'libx11-6' <<<"$(field Depends)"
+# (CPack runs dpkg-shlibdeps with --ignore-missing-info: a library whose symbols file it did not
+# find would be left out without a word.)
+for package in libc6 libgcc-s1 libpng16-16 libjpeg62-turbo libfreetype6 zlib1g libasound2 libsndfile1; do
+  check "Depends holds $package, found by dpkg-shlibdeps" grep -qw "$package (>=" <<<"$(field Depends)"
+done
 check "the description has a summary and a long text" test "$(field Description | wc -l)" -ge 5
 
 # The desktop entry.
@@ -75,13 +89,32 @@ check "the desktop entry is in AudioVideo;Audio;" grep -qx 'Categories=AudioVide
 check "the desktop entry starts the installed standalone" grep -qx 'Exec=tarvik' "$desktop"
 check "the desktop entry's icon is in the package" grep -qx 'Icon=tarvik' "$desktop"
 
-# The binaries: stripped, and the plug-ins export their entry points.
-for binary in usr/bin/tarvik usr/bin/tarvik-render usr/lib/lv2/Tarvik.lv2/libTarvik.so \
-              usr/lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so; do
+# The binaries: stripped, for the package's architecture, and the plug-ins export their entry
+# points (read with readelf, which reads every architecture's ELF files).
+vst3_binary=usr/lib/vst3/Tarvik.vst3/Contents/$vst3_folder/Tarvik.so
+for binary in usr/bin/tarvik usr/bin/tarvik-render usr/lib/lv2/Tarvik.lv2/libTarvik.so "$vst3_binary"; do
   check "$binary is stripped" bash -c "file -b '$work/root/$binary' | grep -q ', stripped'"
 done
-check "the VST3 exports GetPluginFactory" bash -c "nm -D --defined-only '$work/root/usr/lib/vst3/Tarvik.vst3/Contents/x86_64-linux/Tarvik.so' | grep -qw GetPluginFactory"
-check "the LV2 exports lv2_descriptor" bash -c "nm -D --defined-only '$work/root/usr/lib/lv2/Tarvik.lv2/libTarvik.so' | grep -qw lv2_descriptor"
+exports() { readelf -W --dyn-syms "$1" | awk '$7 != "UND" { print $8 }' | grep -qx "$2"; }
+check "the VST3 exports GetPluginFactory" exports "$work/root/$vst3_binary" GetPluginFactory
+check "the LV2 exports lv2_descriptor" exports "$work/root/usr/lib/lv2/Tarvik.lv2/libTarvik.so" lv2_descriptor
+
+# Every ELF file is for the package's architecture and its LOAD segments are aligned for every
+# page size the architecture's kernels use.
+loads_aligned() { # ELF file, smallest alignment
+  local alignment count=0
+  while read -r alignment; do
+    count=$((count + 1))
+    ((alignment >= $2)) || { echo "a LOAD segment is aligned to $alignment"; return 1; }
+  done < <(readelf -lW "$1" | awk '$1 == "LOAD" { print $NF }')
+  ((count > 0)) || { echo "no LOAD segment"; return 1; }
+}
+elf_files=$(cd "$work/root" && find . -type f -exec file {} + | grep ': *ELF ' | cut -d: -f1 | LC_ALL=C sort)
+check "the package holds the four binaries as ELF files" test "$(wc -l <<<"$elf_files")" -eq 4
+for binary in $elf_files; do
+  check "$binary is an ELF file for $machine" bash -c "file -b '$work/root/$binary' | grep -q ', $machine,'"
+  check "$binary's LOAD segments are aligned to at least $load_alignment bytes" loads_aligned "$work/root/$binary" "$load_alignment"
+done
 check "the LV2 manifest names its binary" grep -q 'lv2:binary <libTarvik.so>' "$work/root/usr/lib/lv2/Tarvik.lv2/manifest.ttl"
 check "the LV2 manifest declares the factory presets, not the framework's unlabelled one" \
   bash -c "grep -q 'rdfs:seeAlso <presets.ttl>' '$work/root/usr/lib/lv2/Tarvik.lv2/manifest.ttl' && ! grep -q 'rdfs:label \"\"' '$work/root/usr/lib/lv2/Tarvik.lv2/manifest.ttl'"

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a built VST3 module as a host does, checks its factory's classes, runs a table of
-// signals through its processor in several block sizes and saves its state. Built twice: for
-// Windows (run under Wine) and for Linux, so that scripts/test-windows.sh can compare what the
-// two modules produce on the same blocks. Prints its checks; exits non-zero on any failure.
+// signals through its processor in several block sizes and saves its state. Built for Windows
+// (run under Wine), for arm64 Linux (run under qemu-user) and natively, so that
+// scripts/test-windows.sh and scripts/test-arm64.sh can compare what the modules produce on the
+// same blocks. Prints its checks; exits non-zero on any failure.
 //
 //   tarvik_vst3_module_probe <module binary> <output folder> [<editor screenshot.ppm>]
 //
-// writes <signal>-<block size>.f32 (the output, interleaved float32) and state.bin; on Windows,
+// writes <signal>-<block size>.f32 (the output, interleaved float32), state.bin and factory.txt
+// (every field of the factory's and its classes' information); on Windows,
 // with a third argument, it also opens the editor in a window (which needs a display) and
 // saves a screenshot of it.
 #ifdef _WIN32
@@ -157,6 +159,84 @@ void checkFactory (IPluginFactory& factory)
     }
 }
 
+std::string hex (const char* bytes, size_t size)
+{
+    std::string text;
+    char digits[3];
+    for (size_t i = 0; i < size; ++i)
+    {
+        std::snprintf (digits, sizeof digits, "%02X", (unsigned char) bytes[i]);
+        text += digits;
+    }
+    return text;
+}
+
+std::string narrow (const char16* text)
+{
+    std::string result;
+    for (; *text != 0; ++text)
+        result += *text < 0x80 ? (char) *text : '?';
+    return result;
+}
+
+/** Everything the factory tells a host about itself and its classes, one field a line, so that
+    two builds' factories can be compared as text. */
+std::string describeFactory (IPluginFactory& factory)
+{
+    std::string text;
+    const auto line = [&text] (const std::string& field, const std::string& value) { text += field + ": " + value + "\n"; };
+
+    PFactoryInfo info {};
+    factory.getFactoryInfo (&info);
+    line ("vendor", info.vendor);
+    line ("url", info.url);
+    line ("email", info.email);
+    line ("flags", std::to_string (info.flags));
+
+    IPluginFactory2* factory2 = nullptr;
+    IPluginFactory3* factory3 = nullptr;
+    factory.queryInterface (IPluginFactory2::iid, reinterpret_cast<void**> (&factory2));
+    factory.queryInterface (IPluginFactory3::iid, reinterpret_cast<void**> (&factory3));
+    line ("IPluginFactory2", factory2 != nullptr ? "yes" : "no");
+    line ("IPluginFactory3", factory3 != nullptr ? "yes" : "no");
+
+    for (int32 i = 0; i < factory.countClasses(); ++i)
+    {
+        const std::string prefix = "class " + std::to_string (i) + " ";
+        PClassInfo classInfo {};
+        factory.getClassInfo (i, &classInfo);
+        line (prefix + "cid", hex (classInfo.cid, sizeof classInfo.cid));
+        line (prefix + "cardinality", std::to_string (classInfo.cardinality));
+        line (prefix + "category", classInfo.category);
+        line (prefix + "name", classInfo.name);
+
+        PClassInfo2 classInfo2 {};
+        if (factory2 != nullptr && factory2->getClassInfo2 (i, &classInfo2) == kResultOk)
+        {
+            line (prefix + "classFlags", std::to_string (classInfo2.classFlags));
+            line (prefix + "subCategories", classInfo2.subCategories);
+            line (prefix + "vendor", classInfo2.vendor);
+            line (prefix + "version", classInfo2.version);
+            line (prefix + "sdkVersion", classInfo2.sdkVersion);
+        }
+
+        PClassInfoW classInfoW {};
+        if (factory3 != nullptr && factory3->getClassInfoUnicode (i, &classInfoW) == kResultOk)
+        {
+            line (prefix + "name (UTF-16)", narrow (classInfoW.name));
+            line (prefix + "vendor (UTF-16)", narrow (classInfoW.vendor));
+            line (prefix + "version (UTF-16)", narrow (classInfoW.version));
+            line (prefix + "sdkVersion (UTF-16)", narrow (classInfoW.sdkVersion));
+        }
+    }
+
+    if (factory2 != nullptr)
+        factory2->release();
+    if (factory3 != nullptr)
+        factory3->release();
+    return text;
+}
+
 /** Runs every signal in every block size through a fresh activation; writes the outputs. */
 void processSignals (IComponent& component, IAudioProcessor& processor, const std::string& folder)
 {
@@ -269,6 +349,9 @@ int main (int argc, char** argv)
     if (factory != nullptr)
     {
         checkFactory (*factory);
+        const std::string description = describeFactory (*factory);
+        check (writeFile (std::string (argv[2]) + "/factory.txt", description.data(), description.size()),
+               "the factory's description saved");
 
         void* object = nullptr;
         const ClassId componentId = asPlatformLayout (expectedClasses[0].id);

@@ -8,12 +8,17 @@ MinGW's tanhf and tanf are not glibc's: they differ in the last bit. The chain's
 follows the drive and the clipper, so such last-bit differences add up into a slow drift of up to
 a few 1e-3 on loud signals: far above 1e-5, yet changing by only about 1e-6 from one sample to the
 next. So each output's difference must
-- change by at most TOLERANCE from one sample to the next (a processing fault, such as a wrong
+- change by at most TOLERANCE from one sample to the next, or, given the reference run below,
+  by at most twice the fastest change that run shows (a processing fault, such as a wrong
   coefficient, gain or block boundary, shows there at once), and
 - stay within TOLERANCE, or, given a reference run of the Linux module with tanhf and tanf one
   ulp off (--scale DIR), within twice the largest difference that run shows.
-  compare_outputs.py LINUX_DIR OTHER_DIR [--name NAME] [--scale DIR]
-Prints the largest difference and its fastest change; exits non-zero on any failure."""
+The arm64 build is compared the same way (glibc's arm64 tanhf differs from amd64's in the last
+bits of about 1 % of its results).
+  compare_outputs.py LINUX_DIR OTHER_DIR [--name NAME] [--reference NAME] [--scale DIR] [--each]
+                     [--without-state]
+Prints the largest difference and its fastest change (--each: for every output); exits non-zero
+on any failure. --without-state: the folders hold outputs only (renders), no state.bin."""
 import argparse
 import array
 import pathlib
@@ -35,12 +40,21 @@ def differences(linux_dir, other_dir, name):
     return linux, [a - b for a, b in zip(linux, other)]
 
 
+def largest_step(diff):
+    # Interleaved stereo: the next sample of a channel is two values on.
+    return max((abs(diff[i + 2] - diff[i]) for i in range(len(diff) - 2)), default=0.0)
+
+
 def largest_difference(linux_dir, other_dir):
-    largest = 0.0
+    """The largest difference and the largest change of a difference from one sample to the next."""
+    largest = step = 0.0
     for path in linux_dir.glob("*.f32"):
         _, diff = differences(linux_dir, other_dir, path.name)
-        largest = max(largest, max(map(abs, diff), default=0.0)) if diff is not None else float("inf")
-    return largest
+        if diff is None:
+            return float("inf"), float("inf")
+        largest = max(largest, max(map(abs, diff), default=0.0))
+        step = max(step, largest_step(diff))
+    return largest, step
 
 
 def main():
@@ -48,19 +62,26 @@ def main():
     parser.add_argument("linux_dir", type=pathlib.Path)
     parser.add_argument("other_dir", type=pathlib.Path)
     parser.add_argument("--name", default="Windows")
+    parser.add_argument("--reference", default="Linux")
     parser.add_argument("--scale", type=pathlib.Path)
+    parser.add_argument("--each", action="store_true")
+    parser.add_argument("--without-state", action="store_true")
     args = parser.parse_args()
+    reference = args.reference
 
-    limit = TOLERANCE
+    limit = step_limit = TOLERANCE
     if args.scale is not None:
-        scale = largest_difference(args.linux_dir, args.scale)
+        scale, scale_step = largest_difference(args.linux_dir, args.scale)
         limit = max(TOLERANCE, 2.0 * scale)
-        print(f"the Linux module against itself with tanhf and tanf one ulp off: largest difference {scale:.3g}; "
-              f"limit {limit:.3g}")
+        # Loud renders at full drive also change their difference a little faster than 1e-5 a
+        # sample when only tanhf is one ulp off.
+        step_limit = max(TOLERANCE, 2.0 * scale_step)
+        print(f"the {reference} module against itself with tanhf and tanf one ulp off: largest difference {scale:.3g}, "
+              f"changing by at most {scale_step:.3g} a sample; limits {limit:.3g} and {step_limit:.3g}")
 
     outputs = sorted(p.name for p in args.linux_dir.glob("*.f32"))
     if not outputs:
-        print("FAILED: no outputs from the Linux module")
+        print(f"FAILED: no outputs from the {reference} module")
         return 1
 
     failures = 0
@@ -77,26 +98,29 @@ def main():
             failures += 1
             continue
         difference = max(map(abs, diff))
-        # Interleaved stereo: the next sample of a channel is two values on.
-        step = max((abs(diff[i + 2] - diff[i]) for i in range(len(diff) - 2)), default=0.0)
+        step = largest_step(diff)
         largest = max(largest, (difference, name))
         fastest = max(fastest, (step, name))
+        if args.each:
+            print(f"  {name}: largest difference {difference:.3g}, changing by at most {step:.3g} a sample")
         if difference > limit:
             print(f"FAILED: {name}: largest difference {difference:.3g} (limit {limit:.3g})")
             failures += 1
-        if step > TOLERANCE:
+        if step > step_limit:
             print(f"FAILED: {name}: the difference changes by {step:.3g} from one sample to the next "
-                  f"(limit {TOLERANCE:g})")
+                  f"(limit {step_limit:.3g})")
             failures += 1
         if not name.startswith("silence") and max(map(abs, linux)) == 0.0:
-            print(f"FAILED: {name}: the Linux module's output is silent")
+            print(f"FAILED: {name}: the {reference} module's output is silent")
             failures += 1
 
-    print(f"largest difference between the Linux and {args.name} outputs: {largest[0]:.3g} ({largest[1]}), "
+    print(f"largest difference between the {reference} and {args.name} outputs: {largest[0]:.3g} ({largest[1]}), "
           f"{len(outputs)} outputs compared")
     print(f"largest change of that difference from one sample to the next: {fastest[0]:.3g} ({fastest[1]})")
 
-    if (args.linux_dir / "state.bin").read_bytes() != (args.other_dir / "state.bin").read_bytes():
+    if args.without_state:
+        pass
+    elif (args.linux_dir / "state.bin").read_bytes() != (args.other_dir / "state.bin").read_bytes():
         print("FAILED: the state chunks differ")
         failures += 1
     else:
