@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 deb=$(realpath "${1:-build/package/tarvik_1.0.0_amd64.deb}")
-renderer=build/release/tools/render/tarvik-render
+renderer=build/release/renderer/tarvik-render
 lv2_uri=https://www.quillfen.com/plugins/tarvik
 [[ -f $deb ]] || { echo "check-package: no $deb (bash scripts/package.sh builds it)"; exit 1; }
 [[ -x $renderer ]] || { echo "check-package: no $renderer (cmake --workflow --preset release builds it)"; exit 1; }

@@ -25,7 +25,7 @@ mkdir -p "$presets"
 cp build/release/presets/vst3/*.vstpreset "$presets/"
 
 mkdir -p out
-build/release/tools/render/tarvik-render --plugin "$HOME/.vst3/Tarvik.vst3" \
+build/release/renderer/tarvik-render --plugin "$HOME/.vst3/Tarvik.vst3" \
   -o out/tarvik-riff.wav --plot out/tarvik-riff.png --snapshot out/tarvik-editor.png >/dev/null
 
 echo "Installed VST3: $HOME/.vst3/Tarvik.vst3"

@@ -33,7 +33,7 @@ export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
 mkdir -p "$HOME/.vst3/presets/Quillfen"
 cp -r "$installed/share/vst3/presets/Quillfen/Tarvik" "$HOME/.vst3/presets/Quillfen/"
 native_vst3=build/release/Tarvik_artefacts/Release/VST3/Tarvik.vst3
-native_render=build/release/tools/render/tarvik-render
+native_render=build/release/renderer/tarvik-render
 one_ulp=$work/one-ulp.so
 cc -O2 -shared -fPIC tests/windows/OneUlpLibm.c -o "$one_ulp" -ldl -lm
 failed=0

@@ -114,7 +114,7 @@ TEST_P (DefaultVst3, IsTheFirstStandardLocationHoldingTarvikOrTheBuildTreesOwn)
     for (auto* file : c.files)
         sandbox.makeFile (file);
 
-    const auto executable = sandbox.scratch.file (c.fromBuildTree ? "build/tools/render/tarvik-render" : "root/usr/bin/tarvik-render");
+    const auto executable = sandbox.scratch.file (c.fromBuildTree ? "build/renderer/tarvik-render" : "root/usr/bin/tarvik-render");
     const auto found = render::defaultPlugin (executable, sandbox.buildTree(), sandbox.places());
 
     if (c.expected != nullptr)
