@@ -5,6 +5,7 @@
 #include "HostState.h"
 #include "PluginHosting.h"
 #include "Render.h"
+#include "StateChangeListener.h"
 #include "TestHosting.h"
 #include "XlibForConsoleHost.h"
 
@@ -23,26 +24,6 @@ constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
 juce::File builtLv2Bundle() { return juce::File (TARVIK_LV2_BUNDLE); }
-
-/** What the host hears through the framework's channel for state that is not a parameter (VST3:
-    IComponentHandler2::setDirty; LV2: state:StateChanged on the control output), and on which
-    thread. */
-struct StateChangeListener : juce::AudioProcessorListener
-{
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (! details.nonParameterStateChanged)
-            return;
-
-        ++heard;
-        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-            ++heardOffTheMessageThread;
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-    std::atomic<int> heard { 0 }, heardOffTheMessageThread { 0 };
-};
 
 /** Blocks through the plug-in on a thread of their own, as a host's audio thread runs them. */
 class AudioThread
@@ -155,7 +136,7 @@ protected:
     render::PluginHost host;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::AudioProcessorEditor* editor = nullptr;
-    StateChangeListener listener;
+    test::StateChangeListener listener;
 };
 } // namespace
 

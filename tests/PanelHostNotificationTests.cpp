@@ -3,6 +3,7 @@
 // state changed (so that it can mark its project modified), once per change and twice per drag
 // at most, on the message thread, and nothing when the panel merely opens.
 #include "EditorTestSupport.h"
+#include "StateChangeListener.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,6 @@ using tarvik::test::PanelParts;
 
 namespace
 {
-/** The host's side of the framework's channel for state that is not a parameter. */
-struct HostSide : juce::AudioProcessorListener
-{
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (! details.nonParameterStateChanged)
-            return;
-
-        ++heard;
-        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-            ++heardOffTheMessageThread;
-    }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-
-    std::atomic<int> heard { 0 }, heardOffTheMessageThread { 0 };
-};
-
 juce::MouseEvent mouseAt (juce::Component& target, juce::Point<float> position, juce::Point<float> downAt)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -69,7 +52,7 @@ protected:
     ~PanelAndHost() override { processor.removeListener (&host); }
 
     TarvikAudioProcessor processor;
-    HostSide host;
+    tarvik::test::StateChangeListener host;
 };
 } // namespace
 

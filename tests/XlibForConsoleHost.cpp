@@ -109,16 +109,7 @@ void dragPointer (int x, int y, int dy, int steps)
 
 void clickPointer (int x, int y)
 {
-    withDisplay ([&] (Display* display)
-    {
-        XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
-        XSync (display, False);
-        pause();
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XSync (display, False);
-        pause();
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-    });
+    dragPointer (x, y, 0, 0);
 }
 
 std::vector<unsigned int> screenPixels (int x, int y, int width, int height)
