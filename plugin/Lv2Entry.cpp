@@ -208,6 +208,12 @@ void runPiece (Instance& instance, uint32_t start, uint32_t length, bool first, 
     inner.connect_port (instance.inner, tarvik::lv2::eventsOut,
                         (last && instance.eventsOut != nullptr) ? instance.eventsOut : scratch);
 
+    // The client shrinks its buffer to each block, keeping the content, and so reallocates on
+    // every block longer than the one before. Set back to the prepared length without content
+    // (run refills it from the ports) it never reallocates: its memory is that length's.
+    if (auto* buffer = instance.processor->lastBlockBuffer(); buffer != nullptr && buffer->getNumSamples() < (int) length)
+        buffer->setSize (buffer->getNumChannels(), (int) instance.preparedLength, false, false, true);
+
     inner.run (instance.inner, length);
 }
 

@@ -95,6 +95,8 @@ void TarvikAudioProcessor::releaseResources() {}
 
 void TarvikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    blockBuffer = &buffer;
+
     if (! effectOn.load())
         return;
 

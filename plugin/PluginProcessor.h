@@ -64,6 +64,10 @@ public:
         how the LV2 entry point reaches the instance the framework's client has just created. */
     static TarvikAudioProcessor* lastConstructedOnThisThread() noexcept;
 
+    /** The buffer processBlock was last handed, or null: how the LV2 entry point reaches the
+        framework's own buffer between blocks. Audio thread only. */
+    juce::AudioBuffer<float>* lastBlockBuffer() const noexcept { return blockBuffer; }
+
     //==============================================================================
     juce::CriticalSection stateLock;
 
@@ -109,6 +113,7 @@ private:
     int preparedBlockSize = 0;
     int preparedChannels = 0;
     double preparedSampleRate = 0.0;
+    juce::AudioBuffer<float>* blockBuffer = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarvikAudioProcessor)
 };

@@ -2,9 +2,14 @@
 // The built LV2 module in a small host of our own, given the feature sets real hosts give (none
 // at all, no options, 8-byte integers, no block-length bound, unconnected event ports, blocks
 // longer than announced, single samples), and its knob ports against its saved state. Each run
-// is compared with a run through the full feature set that the framework's client asks for.
-// No framework here, so the sanitizer builds run it as it is.
+// is compared with a run through the full feature set that the framework's client asks for, and
+// none of them may make run allocate. No framework here, so the sanitizer builds run it as it
+// is (without the allocation count, which replaces the allocator).
 #include "Lv2Ports.h"
+
+#if TARVIK_COUNTS_ALLOCATIONS
+#include "AllocationCounter.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -15,6 +20,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
@@ -152,7 +158,7 @@ public:
             auto* sequenceOut = reinterpret_cast<LV2_Atom*> (eventOutput.data());
             *sequenceOut = { (uint32_t) (eventOutput.size() * sizeof (uint64_t) - sizeof (LV2_Atom)), uris (LV2_ATOM__Chunk) };
 
-            descriptor().run (handle, length);
+            runCounted (length);
 
             for (int c = 0; c < 2; ++c)
                 std::copy (out[(size_t) c].begin(), out[(size_t) c].end(), output[(size_t) c].begin() + start);
@@ -160,6 +166,18 @@ public:
         }
 
         return output;
+    }
+
+    /** Runs one block, counting what it allocates where the allocator is ours to watch. */
+    void runCounted (uint32_t length)
+    {
+#if TARVIK_COUNTS_ALLOCATIONS
+        tarvik::test::AllocationCounter counter;
+        descriptor().run (handle, length);
+        allocationsInRun += counter.count();
+#else
+        descriptor().run (handle, length);
+#endif
     }
 
     /** The plug-in's saved state: its properties by key. */
@@ -193,6 +211,7 @@ public:
     HostSetup setup;
     UridMap uris;
     LV2_Handle handle = nullptr;
+    long allocationsInRun = 0;
     std::array<float, knobPorts.size()> knobs { 0.5f, 0.5f, 0.5f, 1.0f };
 
 private:
@@ -260,6 +279,7 @@ TEST_P (Lv2FeatureSets, InstantiateAndPlayAsWithEveryFeature)
     ASSERT_NE (instance.handle, nullptr);
 
     const auto played = instance.play();
+    EXPECT_EQ (instance.allocationsInRun, 0);
     const auto expected = reference (c.equivalentBlocks);
 
     for (size_t channel = 0; channel < 2; ++channel)
@@ -311,4 +331,31 @@ TEST (Lv2KnobPorts, ValuesOutsideTheirRangeAreHeldToIt)
     wild.knobs = { 7.0f, -3.0f, std::nanf (""), 1.0f };
     // NaN leaves the level where it was (0.5); the others are limited to the knobs' range.
     EXPECT_EQ (wild.play(), reference ({ 512 }, { 1.0f, 0.0f, 0.5f, 1.0f }));
+}
+
+TEST (Lv2KnobPorts, TurningThemAllocatesNothingInRun)
+{
+#if ! TARVIK_COUNTS_ALLOCATIONS
+    GTEST_SKIP() << "the allocator belongs to the sanitizer in this build";
+#else
+    // The counter sees what the module allocates, though it was loaded with dlopen.
+    long instantiating = 0;
+    {
+        tarvik::test::AllocationCounter counter;
+        auto* handle = descriptor().instantiate (&descriptor(), rate, TARVIK_LV2_BUNDLE, nullptr);
+        instantiating = counter.count();
+        ASSERT_NE (handle, nullptr);
+        descriptor().cleanup (handle);
+    }
+    EXPECT_GT (instantiating, 0);
+
+    HostedInstance instance ({});
+    const std::array<float, 4> turns[] { { 0.9f, 0.1f, 0.6f, 1.0f }, { 0.2f, 0.8f, 0.3f, 0.0f }, { 0.5f, 0.5f, 0.5f, 1.0f } };
+    for (const auto& knobs : turns)
+    {
+        instance.knobs = knobs;
+        instance.play();
+    }
+    EXPECT_EQ (instance.allocationsInRun, 0);
+#endif
 }

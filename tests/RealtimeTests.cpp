@@ -3,75 +3,11 @@
 // counted, through the global operator new and malloc itself.
 #include "PluginProcessor.h"
 
+#include "AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-thread_local bool countingThisThread = false;
-std::atomic<long> allocationsWhileCounting { 0 };
-
-void noteAllocation() noexcept
-{
-    if (countingThisThread)
-        allocationsWhileCounting.fetch_add (1);
-}
-
-/** Counts the allocations made on this thread while it is alive. */
-struct AllocationCounter
-{
-    AllocationCounter()
-    {
-        allocationsWhileCounting = 0;
-        countingThisThread = true;
-    }
-    ~AllocationCounter() { countingThisThread = false; }
-    long count() const { return allocationsWhileCounting.load(); }
-};
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    noteAllocation();
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    noteAllocation();
-    return std::malloc (size == 0 ? 1 : size);
-}
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-// glibc's own entry points; interposing malloc catches the framework's HeapBlock too.
-extern "C" void* __libc_malloc (std::size_t);
-extern "C" void* __libc_calloc (std::size_t, std::size_t);
-extern "C" void* __libc_realloc (void*, std::size_t);
-
-extern "C" void* malloc (std::size_t size)
-{
-    noteAllocation();
-    return __libc_malloc (size);
-}
-extern "C" void* calloc (std::size_t count, std::size_t size)
-{
-    noteAllocation();
-    return __libc_calloc (count, size);
-}
-extern "C" void* realloc (void* p, std::size_t size)
-{
-    noteAllocation();
-    return __libc_realloc (p, size);
-}
+using tarvik::test::AllocationCounter;
 
 TEST (Realtime, CounterSeesAllocationsOfBothKinds)
 {
