@@ -3,6 +3,9 @@
 # Builds the fuzz preset and runs each fuzzer for a bounded time: the state-and-processing
 # fuzzer, then the renderer's audio file input.
 #   bash scripts/fuzz.sh [seconds per fuzzer, default 60]
+# libFuzzer's seed is TARVIK_FUZZ_SEED, 1 unless set: from an empty corpus (a clean clone, as in
+# CI) a run then tries the same inputs each time, so CI passes or fails on the code, not on luck.
+# TARVIK_FUZZ_SEED=0 lets libFuzzer pick a new seed each run, for exploring.
 # New inputs collect in build/fuzz/corpus and build/fuzz/audio-corpus (the seeds, committed in
 # tests/fuzz/corpus or written into build/fuzz/audio-seeds, are only read); a failing input is
 # written to build/fuzz/artifacts/ and the script fails. Replay one with the fuzzer named in
@@ -10,6 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+seed=${TARVIK_FUZZ_SEED:-1}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -21,7 +25,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/
 
 run_fuzzer() { # fuzzer, corpus folder, seed folder, extra libFuzzer options...
   local fuzzer=$1 corpus=$2 seeds=$3 log=build/fuzz/$1.log status=0
-  build/fuzz/tests/fuzz/"$fuzzer" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 "${@:4}" \
+  build/fuzz/tests/fuzz/"$fuzzer" -seed="$seed" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 "${@:4}" \
     -artifact_prefix=build/fuzz/artifacts/ "$corpus" "$seeds" >"$log" 2>&1 || status=$?
 
   if ((status != 0)); then
